@@ -823,14 +823,21 @@ void vmCamming::Upload() {
 void vmCamming::KeepFileName(const std::string& path) {
     RegistryIdType a[5] = {};
     if (!Address(mid::kCSVFileName, a)) return;
-    // Kept padded with a blank to an even length; a path longer than the
-    // parameter holds keeps its file name.
+    // Kept padded with a blank to an even length. The parameter holds a
+    // few dozen characters: a path it would cut keeps its file name, and a
+    // file name it would cut leaves the table naming no file (a cut name
+    // names another file, or none).
+    IRegistry* reg = _GetRegistryInterface();
+    TqlVariant limit;
+    const long most = SUCCEEDED(reg->GetAttribute(a, ATTR_Max, limit)) ? tqlv::ToLong(limit) : 0;
     auto keep = [&](std::string text) {
         if (text.size() % 2) text += ' ';
+        // The registry would cut a longer text to what the parameter holds.
+        if (most > 0 && text.size() > static_cast<size_t>(most)) return false;
         TqlVariant v(text);
-        return SUCCEEDED(_GetRegistryInterface()->SetAttribute(a, ATTR_cvxValue, v));
+        return SUCCEEDED(reg->SetAttribute(a, ATTR_cvxValue, v));
     };
-    if (!keep(path)) keep(path.substr(path.find_last_of('/') + 1));
+    if (!keep(path) && !keep(path.substr(path.find_last_of('/') + 1))) keep("");
     if (m_pNode) m_pNode->SetModified();
 }
 

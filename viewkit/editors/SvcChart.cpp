@@ -826,8 +826,61 @@ int SvcChart::AnnotationAt(const QPoint& pos) const {
     return best;
 }
 
+void SvcChart::SetCrossHairs(bool on) {
+    if (on == m_crossHairs) return;
+    const QRegion before = CrossHairRegion();
+    m_crossHairs = on;
+    viewport()->update(before | CrossHairRegion());
+}
+
+bool SvcChart::CrossHairAt(QPoint& at) const {
+    if (!m_crossHairs || !m_mouseOver) return false;
+    const QPointF scene = mapToScene(m_lastMouse.toPoint());
+    if (!m_chart->plotArea().contains(scene)) return false;
+    at = m_lastMouse.toPoint();
+    return true;
+}
+
+QRegion SvcChart::CrossHairRegion() const {
+    QPoint at;
+    if (!CrossHairAt(at)) return {};
+    const QRect plot = mapFromScene(m_chart->plotArea()).boundingRect();
+    return QRegion(QRect(at.x() - 2, plot.top() - 2, 5, plot.height() + 4)) |
+           QRegion(QRect(plot.left() - 2, at.y() - 2, plot.width() + 4, 5));
+}
+
+void SvcChart::MoveCrossHair(std::optional<QPointF> mouse) {
+    const QRegion before = CrossHairRegion();
+    m_mouseOver = mouse.has_value();
+    if (mouse) m_lastMouse = *mouse;
+    const QRegion after = CrossHairRegion();
+    if (before != after) viewport()->update(before | after);
+}
+
+void SvcChart::leaveEvent(QEvent* event) {
+    MoveCrossHair(std::nullopt);
+    QChartView::leaveEvent(event);
+}
+
+void SvcChart::drawForeground(QPainter* painter, const QRectF& rect) {
+    QChartView::drawForeground(painter, rect);
+    // The picture of what stays put never holds the cross-hair: it moves with the mouse.
+    QPoint at;
+    if (m_pass == Pass::Still || !CrossHairAt(at)) return;
+    const QRectF plot = m_chart->plotArea();
+    const QPointF c = mapToScene(at);
+    painter->save();
+    QPen pen(QColor(0x40, 0x40, 0x40));
+    pen.setWidth(0);
+    painter->setPen(pen);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->drawLine(QPointF(c.x(), plot.top()), QPointF(c.x(), plot.bottom()));
+    painter->drawLine(QPointF(plot.left(), c.y()), QPointF(plot.right(), c.y()));
+    painter->restore();
+}
+
 void SvcChart::mousePressEvent(QMouseEvent* event) {
-    m_lastMouse = event->position();
+    MoveCrossHair(event->position());
     setFocus();
     Notify(ButtonDown);
     // A press on an annotation belongs to the owner (it may start a drag); elsewhere the cursor follows.
@@ -847,13 +900,13 @@ void SvcChart::mousePressEvent(QMouseEvent* event) {
 }
 
 void SvcChart::mouseMoveEvent(QMouseEvent* event) {
-    m_lastMouse = event->position();
+    MoveCrossHair(event->position());
     Notify(MouseMove);
     QChartView::mouseMoveEvent(event);
 }
 
 void SvcChart::mouseReleaseEvent(QMouseEvent* event) {
-    m_lastMouse = event->position();
+    MoveCrossHair(event->position());
     Notify(ButtonUp);
     if (event->button() == Qt::RightButton) {
         event->ignore();  // the owner's context menu; no zoom-out on a right click

@@ -17,11 +17,13 @@
 #include <QList>
 #include <QPen>
 #include <QPointF>
+#include <QRegion>
 
 #include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,7 +151,12 @@ public:
     bool Legend() const { return m_legend; }
     // Legend texts of the annotation symbols, in symbol order (tab-separated).
     void SetSymbolLegend(const std::vector<int>& symbols, const std::string& tabbedTexts);
-    void SetCrossHairs(bool on) { m_crossHairs = on; }
+    // A horizontal and a vertical line across the plot area through the
+    // mouse while it is over the plot area.
+    void SetCrossHairs(bool on);
+    bool CrossHairs() const { return m_crossHairs; }
+    // Where the cross-hair lines cross, in widget coordinates; false when none is drawn.
+    bool CrossHairAt(QPoint& at) const;
     void SetZoom(int mode);
     // The cursor at a point of a subset (a vertical line at its x).
     void SetCursor(int subset, int point);
@@ -208,8 +215,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:
     // Layered, a line graph keeps a picture of all that stays put while its
@@ -294,6 +303,10 @@ private:
     void RefreshCursor();
     void RefreshMarkerLine();
     QScatterSeries* SymbolSeries(int symbol);
+    // The widget area the cross-hair lines cover now (empty when none is drawn).
+    QRegion CrossHairRegion() const;
+    // The mouse moved to a point of the widget, or (null) left it: the cross-hair follows.
+    void MoveCrossHair(std::optional<QPointF> mouse);
 
     Kind m_kind;
     QChart* m_chart;
@@ -335,6 +348,8 @@ private:
     std::vector<Annotation> m_annotations;
     int m_annotationCount = 0;
     QPointF m_lastMouse{-1, -1};
+    // The mouse is over the widget.
+    bool m_mouseOver = false;
     int m_lastKey = 0;
     std::function<void(Notification)> m_notify;
     // The ranges last handed to the axes: a range is set again only when it

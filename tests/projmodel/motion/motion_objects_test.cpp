@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -369,6 +370,43 @@ TEST_F(MotionObjects, TheCamPageAsksBeforeATypeChangeDiscardsPointsAndBeforeAnEx
     EXPECT_EQ(page->JumpText(0), "Repeat");
     EXPECT_EQ(page->JumpText(7), "Undefined");
     QFile::remove(QString::fromStdString(path));
+}
+
+// The table names the CSV file it was exported to only as far as its field
+// holds the name whole: never a path or a file name cut short.
+TEST_F(MotionObjects, TheCamTableNeverNamesACsvFileCutShort) {
+    Open(REG_KOR3, 28);
+    UApp3Cams* cams = Cams();
+    ASSERT_EQ(cams->AddNewCam(), 1);
+    auto* table = dynamic_cast<UApp3Camming*>(cams->Instances()[0]);
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(Show(table));
+    auto* page = dynamic_cast<vmCamming*>(table->GetViewManager());
+    ASSERT_NE(page, nullptr);
+    QTemporaryDir dir(QDir::tempPath() + "/a-folder-whose-path-is-longer-than-the-field-XXXXXX");
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    const struct {
+        std::string path, shown;
+    } cases[] = {
+        {folder + "/cam.csv", "cam.csv"},
+        {folder + "/a-cam-table-file-name-longer-than-the-field.csv", ""},
+        {folder + "/b.csv", "b.csv"},
+    };
+    std::string chosen;
+    vmCamming::SetFileChooser([&](bool, const std::string&) { return chosen; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        chosen = c.path;
+        plat::ScopedMessageBoxAnswer none(IDOK);
+        TqlVariant click(1L);
+        page->SetAttribute(vmCamming::kExport, ATTR_cvxValue, click);
+        EXPECT_TRUE(none.Shown().empty());
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(c.path))) << "the file is written where it was chosen";
+        TqlVariant shown;
+        page->GetAttribute(vmCamming::kCsvName, ATTR_cvxValue, shown);
+        EXPECT_EQ(shown.GetText(), c.shown);
+    }
 }
 
 // ---- capture, queue and profile counts ----

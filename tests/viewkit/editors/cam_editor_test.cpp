@@ -597,6 +597,89 @@ TEST_F(CamEditor, WhatTheChartsDrawFollowsTheSettings) {
     }
 }
 
+// How many pixels of the row (or the column) through a point of the plot
+// area show the cross-hair's colour, and how many the plot area spans there.
+std::pair<int, int> CrossHairPixels(SvcChart* chart, QPoint at, bool row) {
+    const QImage shot = chart->grab().toImage();
+    const QPoint offset = chart->viewport()->pos();
+    const QRect plot = chart->mapFromScene(chart->chart()->plotArea()).boundingRect().adjusted(1, 1, -1, -1);
+    int on = 0, span = 0;
+    for (int i = row ? plot.left() : plot.top(); i <= (row ? plot.right() : plot.bottom()); ++i) {
+        const QPoint p = (row ? QPoint(i, at.y()) : QPoint(at.x(), i)) + offset;
+        on += shot.pixelColor(p) == QColor(0x40, 0x40, 0x40);
+        ++span;
+    }
+    return {on, span};
+}
+
+TEST_F(CamEditor, TheCrossHairFollowsTheMouseOverThePlotWhenTheSettingsAskForIt) {
+    Attach();
+    const std::vector<BYTE> spline{0x00, 0x03};
+    for (int polar : {0, 1}) {
+        SCOPED_TRACE(polar ? "polar plot" : "line graph");
+        IniKeys ini{{"PlotPolar", polar}};
+        ASSERT_EQ(icam->SetCamTableArray(&spline), S_OK);
+        SvcChart* chart = polar ? cam.SecondChart() : cam.MainChart();
+        ASSERT_FALSE(chart->isHidden());
+        ASSERT_TRUE(chart->CrossHairs());
+        QApplication::processEvents();
+        const QImage before = chart->grab().toImage();
+        const QRect plot = chart->mapFromScene(chart->chart()->plotArea()).boundingRect();
+        const QPoint at = plot.center() + QPoint(7, -5);
+        Mouse(QEvent::MouseMove, chart, at, Qt::NoButton);
+        QPoint crossed;
+        ASSERT_TRUE(chart->CrossHairAt(crossed));
+        EXPECT_EQ(crossed, at);
+        for (bool row : {true, false}) {
+            const auto [on, span] = CrossHairPixels(chart, at, row);
+            EXPECT_GT(on, span * 9 / 10) << (row ? "row" : "column");
+        }
+        // Outside the plot area, and once the mouse has left the chart, nothing is drawn.
+        Mouse(QEvent::MouseMove, chart, plot.topLeft() - QPoint(3, 3), Qt::NoButton);
+        EXPECT_FALSE(chart->CrossHairAt(crossed));
+        EXPECT_EQ(Difference(before, chart->grab().toImage()), "");
+        Mouse(QEvent::MouseMove, chart, at, Qt::NoButton);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(chart, &leave);
+        EXPECT_FALSE(chart->CrossHairAt(crossed));
+        EXPECT_EQ(Difference(before, chart->grab().toImage()), "");
+    }
+    {
+        // Switched off, the mouse over the plot changes nothing of its picture.
+        IniKeys ini{{"CrossHairs", 0}};
+        ASSERT_EQ(icam->SetCamTableArray(&spline), S_OK);
+        SvcChart* chart = cam.MainChart();
+        EXPECT_FALSE(chart->CrossHairs());
+        EXPECT_FALSE(cam.SecondChart()->CrossHairs());
+        QApplication::processEvents();
+        const QImage before = chart->grab().toImage();
+        const QPoint at = chart->mapFromScene(chart->chart()->plotArea()).boundingRect().center();
+        Mouse(QEvent::MouseMove, chart, at, Qt::NoButton);
+        QPoint crossed;
+        EXPECT_FALSE(chart->CrossHairAt(crossed));
+        EXPECT_EQ(Difference(before, chart->grab().toImage()), "");
+    }
+    // While a point is dragged (the chart redraws over a picture of what stays
+    // put) the cross-hair goes with the mouse.
+    ASSERT_EQ(icam->SetCamTableArray(&spline), S_OK);
+    EXPECT_TRUE(cam.MainChart()->CrossHairs());
+    for (int row = 1; row < 4; ++row) Type(row, 3, "5");
+    QApplication::processEvents();
+    SvcChart* chart = cam.MainChart();
+    const QPoint from = chart->AnnotationPosition(2);
+    ASSERT_EQ(chart->AnnotationAt(from), 2);
+    Mouse(QEvent::MouseButtonPress, chart, from, Qt::LeftButton);
+    for (const QPoint to : {chart->ToWidget(3.5, 3), chart->ToWidget(3.2, 2.5)}) {
+        Mouse(QEvent::MouseMove, chart, to, Qt::LeftButton);
+        chart->viewport()->repaint();
+        for (bool row : {true, false}) {
+            const auto [on, span] = CrossHairPixels(chart, to, row);
+            EXPECT_GT(on, span * 9 / 10) << (row ? "row" : "column");
+        }
+    }
+    Mouse(QEvent::MouseButtonRelease, chart, chart->ToWidget(3.2, 2.5), Qt::NoButton);
+}
+
 TEST(CamChartAxes, MarginsOfARange) {
     vkt::AppInit app;
     SvcChart chart(SvcChart::LineGraph, nullptr, 1);
