@@ -3,8 +3,16 @@
 #include "projmodel/motion/MotionIds.h"
 #include "projmodel/motion/vmJog.h"
 
+namespace {
+// A jog's key data (its name, time base and velocity) are worked out by the
+// jog's calculation onto its plus initiate as the registry holds it
+// (InitiateJogPlus); the command id of the same plus initiate
+// (PlusInitiate, 52) carries none.
+constexpr RegistryIdType kKeyDataParameter = 0x2F03;
+}  // namespace
+
 const motion::InstanceKind UApp3Jogs::kKind = {
-    motion::ids::kJog, motion::ids::kJogInstance, vmJog::kPlusInitiate, UAppNodeBase::idJogs, UAppNodeBase::idJog,
+    motion::ids::kJog, motion::ids::kJogInstance, kKeyDataParameter, UAppNodeBase::idJogs, UAppNodeBase::idJog,
     kCaption, 12, 13, vmJog::kDialog, "Jog #%d", 1, "Jogs_Window"};
 
 UApp3Jogs::UApp3Jogs(CUApp* uapp, CSoftView* view, HINSTANCE resources)

@@ -21,6 +21,11 @@
 // its reference at that velocity and stops there. A project uploaded from
 // the drive holds the same velocity.
 //
+// A new project holds the drive's eight jogs as well: the velocity typed on
+// a jog's page is the jog's own, kept by File > Save and File > Open, and
+// what the drive runs while the page's plus or minus button is held online
+// after Device > Download; a project uploaded from the drive holds it.
+//
 // The Setup page offers the line voltage and the switching frequency by
 // name, and the User Units page the distance units' scale: what is chosen
 // and typed there is what the drive holds after a download and what a
@@ -39,6 +44,7 @@
 #include "projmodel/CUApp.h"
 #include "projmodel/UApp3CommonInstances.h"
 #include "projmodel/motion/UApp3Homes.h"
+#include "projmodel/motion/UApp3Jogs.h"
 #include "registry/CoRegistry.h"
 #include "registry/VariantInt.h"
 #include "tests/appframe/AppframeTest.h"
@@ -382,16 +388,27 @@ TEST_F(DownloadedMotion, AnIndexShowsWhatWasTypedOnItsPageOnlineAndInTheProjectU
 // The home velocity field of a home's page.
 constexpr int kHomeVelField = 41264;
 
-// Motion > Homes, and the page of home 0 shown by a click on its row; null
-// when the project holds no such home.
-UApp3Homes* ShowHomeZero(ZentarBaseDoc& doc, ZentarView* view) {
-    auto* homes = dynamic_cast<UApp3Homes*>(doc.GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idHomes));
-    EXPECT_NE(homes, nullptr) << "no Homes node";
-    if (!homes || !hands::ClickNode(view, QStringLiteral("Homes"))) return nullptr;
-    UAppCommonInstance* zero = homes->FindInstance(0);
-    EXPECT_NE(zero, nullptr) << "the project holds no home 0";
+// Motion > the collection with that caption, and the page of its instance
+// 0 shown by a click on its row; null when the project holds no such
+// instance.
+template <class Collection>
+Collection* ShowInstanceZero(ZentarBaseDoc& doc, ZentarView* view, UAppNodeBase::enumTypeID kind,
+                             const QString& caption) {
+    auto* collection = dynamic_cast<Collection*>(doc.GetUApp()->GetUappRoot()->FindNode(kind));
+    EXPECT_NE(collection, nullptr) << "no " << caption.toStdString() << " node";
+    if (!collection || !hands::ClickNode(view, caption)) return nullptr;
+    UAppCommonInstance* zero = collection->FindInstance(0);
+    EXPECT_NE(zero, nullptr) << "the project holds no instance 0 of " << caption.toStdString();
     if (!zero || !hands::ClickNode(view, QString::fromStdString(zero->GetCaption()))) return nullptr;
-    return homes;
+    return collection;
+}
+
+UApp3Homes* ShowHomeZero(ZentarBaseDoc& doc, ZentarView* view) {
+    return ShowInstanceZero<UApp3Homes>(doc, view, UAppNodeBase::idHomes, QStringLiteral("Homes"));
+}
+
+UApp3Jogs* ShowJogZero(ZentarBaseDoc& doc, ZentarView* view) {
+    return ShowInstanceZero<UApp3Jogs>(doc, view, UAppNodeBase::idJogs, QStringLiteral("Jogs"));
 }
 
 TEST_F(DownloadedMotion, AHomeTypedOnItsPageTakesTheDrivesAxisBackToItsReferenceAndComesBackInAnUpload) {
@@ -468,6 +485,137 @@ TEST_F(DownloadedMotion, AHomeTypedOnItsPageTakesTheDrivesAxisBackToItsReference
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete frame;
+}
+
+// The jog velocity field of a jog's page, and its minus and plus buttons.
+constexpr int kJogVelField = 41452, kJogMinusButton = 44097, kJogPlusButton = 44098;
+
+// The push button a press-and-hold control of the page holds, or null.
+QAbstractButton* HeldButtonOf(ZentarView* view, int id) {
+    QWidget* page = view->GetSoftView() ? view->GetSoftView()->GetWindow() : nullptr;
+    if (!page) return nullptr;
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (w->property("ctrlId").toInt() == id && w->isVisibleTo(page))
+            if (auto* b = w->findChild<QAbstractButton*>()) return b;
+    return nullptr;
+}
+
+TEST_F(DownloadedMotion, AJogTypedOnItsPageIsSavedDownloadedRunByItsButtonsAndComesBackInAnUpload) {
+    const std::string path = home.File("jogged.kor3");
+    std::filesystem::remove(path);
+    AServerApp app(OpeningChosen("CaldxDownloadedJog-", path));
+    MainFrame* frame = nullptr;
+    ZentarBaseDoc* made = nullptr;
+    ZentarView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewKor3Project(app, frame, made, view));
+    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
+    ASSERT_NE(kor3, nullptr);
+
+    // The new project lists the drive's eight jogs, numbered 0 to 7, and
+    // each shows its key data (its velocity) in the list.
+    UApp3Jogs* jogs = ShowJogZero(*made, view);
+    ASSERT_NE(jogs, nullptr) << AllBoxes();
+    for (int n = 0; n < 8; ++n) {
+        UAppCommonInstance* jog = jogs->FindInstance(n);
+        ASSERT_NE(jog, nullptr) << "jog " << n;
+        EXPECT_NE(jog->GetKeyDataText().find("Vel="), std::string::npos)
+            << "jog " << n << ": " << jog->GetKeyDataText();
+    }
+    EXPECT_EQ(jogs->FindInstance(8), nullptr);
+
+    // Jog 0's velocity typed on its page; jog 1 keeps its own.
+    CoRegistry& reg = made->GetCoRegistry();
+    QLineEdit* vel = ControlOf<QLineEdit>(view, kJogVelField);
+    ASSERT_NE(vel, nullptr);
+    const int64_t before = ProjectValue(reg, "Jog.0.Vel");
+    hands::Type(vel, QString::number(vel->text().toDouble() + 3));
+    const int64_t velocity = ProjectValue(reg, "Jog.0.Vel");
+    ASSERT_NE(velocity, before) << vel->text().toStdString();
+    ASSERT_GT(velocity, 0);
+    EXPECT_EQ(ProjectValue(reg, "Jog.1.Vel"), before);
+    const QString shown = ShownBy(view, kJogVelField);
+    const std::string key = jogs->FindInstance(0)->GetKeyDataText();
+    EXPECT_NE(key.find(shown.toStdString()), std::string::npos) << key << " shows no " << shown.toStdString();
+
+    // File > Save, File > Close and File > Open: the project keeps the jog.
+    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
+        dlg.Answer(path, FALSE);
+        return true;
+    });
+    struct AnswererReset {
+        ~AnswererReset() { CZentarFileSave::SetAnswerer({}); }
+    } reset;
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Save"));
+    ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+    ASSERT_TRUE(ProcessUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return kor3->GetDocuments().empty();
+    }));
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
+    ASSERT_TRUE(ProcessUntil([&] { return kor3->GetDocuments().size() == 1u; })) << AllBoxes();
+    auto* reopened = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().front());
+    ASSERT_NE(reopened, nullptr);
+    view = dynamic_cast<ZentarView*>(reopened->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ProjectValue(reopened->GetCoRegistry(), "Jog.0.Vel"), velocity);
+
+    // Device > Download: the drive's jog 0 holds that velocity.
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*reopened));
+    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *reopened));
+    ASSERT_NE(DriveValue(sim, "20509,44032,8197"), velocity) << "the drive holds the typed velocity already";
+    boxes.clear();
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    ASSERT_TRUE(reopened->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_EQ(DriveValue(sim, "20509,44032,8197"), velocity) << "the jog's velocity did not reach the drive";
+
+    // Online, jog 0's page: while its plus button is held the axis runs
+    // forward at the jog's velocity, while its minus button is held back
+    // at it; let go, it stops.
+    ASSERT_NE(ShowJogZero(*reopened, view), nullptr);
+    const struct {
+        int button;
+        int64_t sign;
+    } presses[] = {{kJogPlusButton, 1}, {kJogMinusButton, -1}};
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.button);
+        QAbstractButton* button = HeldButtonOf(view, press.button);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(ProcessUntil([&] { return button->isEnabled(); }, 20000)) << "the jog button stays greyed online";
+        const int64_t from = DriveValue(sim, "20486,8270");  // MotorAxis.PosnFeedback
+        QTest::mousePress(button, Qt::LeftButton);
+        EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8271") == press.sign * velocity; }, 20000))
+            << "the axis runs at " << DriveValue(sim, "20486,8271") << AllBoxes();  // MotorAxis.VelFeedback
+        EXPECT_TRUE(ProcessUntil([&] { return (DriveValue(sim, "20486,8270") - from) * press.sign > 0; }, 20000));
+        QTest::mouseRelease(button, Qt::LeftButton);
+        EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8298") == 0; }, 20000))
+            << "the jog does not stop";  // MotorAxis.CommandingMotion
+        EXPECT_EQ(DriveValue(sim, "20486,8271"), 0);
+    }
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    // Device > Upload Drive into a new project: its jog 0 holds the velocity.
+    ZentarBaseDoc* uploaded = NewKor3Project(app);
+    ASSERT_NE(uploaded, nullptr);
+    ASSERT_NE(ProjectValue(uploaded->GetCoRegistry(), "Jog.0.Vel"), velocity);
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*uploaded));
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
+    ASSERT_TRUE(uploaded->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    EXPECT_EQ(ProjectValue(uploaded->GetCoRegistry(), "Jog.0.Vel"), velocity);
+    auto* uploadedView = dynamic_cast<ZentarView*>(uploaded->GetFirstView());
+    ASSERT_NE(uploadedView, nullptr);
+    ASSERT_NE(ShowJogZero(*uploaded, uploadedView), nullptr);
+    EXPECT_EQ(ShownBy(uploadedView, kJogVelField).toStdString(), shown.toStdString());
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+    std::filesystem::remove(path);
 }
 
 // The Setup page's line voltage and switching frequency lists, and the User

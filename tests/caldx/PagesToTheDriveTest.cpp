@@ -3,10 +3,10 @@
 // through the page's own controls, the drive's Modbus Id typed on the Setup
 // page, Device > Download to the simulated drive the scanner dialog finds
 // over Modbus TCP or on the serial line, Device > Disconnect, and a second
-// new project's Device > Upload Drive. The whole registry of the upload is compared with the one
-// that was sent. The jogs, which only an upload brings, and the homes are
-// edited on an uploaded project and go the same way, also through File >
-// Save, over Modbus TCP and the serial line. The option module's I/O lines,
+// new project's Device > Upload Drive. The whole registry of the upload is
+// compared with the one that was sent. The jogs and the homes are edited on
+// an uploaded project and go the same way, also through File > Save, over
+// Modbus TCP and the serial line. The option module's I/O lines,
 // set up on its I/O Setup pages, go to its drive and come back the same way.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
@@ -15,6 +15,7 @@
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "platform/serialport.h"
+#include "projmodel/UAppCommonInstance.h"
 #include "projmodel/ZentarViewkitLookup.h"
 #include "registry/DescNode.h"
 #include "registry/VariantInt.h"
@@ -126,14 +127,16 @@ protected:
             return kind->GetDocuments().empty();
         });
     }
-    // The project's tree node of that kind (its first), its page shown by a
-    // click on its row; null when there is none or no page came.
-    static UAppNodeBase* ShowFirst(ZentarBaseDoc& doc, UAppNodeBase::enumTypeID kind) {
+    // The project's tree node of that kind and instance number, its page
+    // shown by a click on its row; null when there is none or no page came.
+    static UAppNodeBase* ShowNumbered(ZentarBaseDoc& doc, UAppNodeBase::enumTypeID kind, int number) {
         auto* view = dynamic_cast<ZentarView*>(doc.GetFirstView());
         if (!view || !doc.GetUApp()) return nullptr;
-        for (UAppNodeBase* node : EveryNode(doc.GetUApp()->GetUappRoot()))
-            if (node->GetNodeID() == kind)
+        for (UAppNodeBase* node : EveryNode(doc.GetUApp()->GetUappRoot())) {
+            auto* instance = dynamic_cast<UAppCommonInstance*>(node);
+            if (node->GetNodeID() == kind && instance && instance->GetInstance() == number)
                 return hands::ClickNode(view, QString::fromStdString(node->GetCaption())) ? node : nullptr;
+        }
         return nullptr;
     }
     // The drive as it was last set up: a jog with select lines 0 and 2 and a
@@ -226,10 +229,10 @@ TEST_P(PagesTravel, AVyxPProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole)
     SetUpOnItsPagesDownloadedAndUploaded(3321, QStringLiteral("Vyx-P Setup"), roundtrip::kVyxPDrive);
 }
 
-// The jogs of a drive, which a new project holds none of, and its homes,
-// which no command adds: the drive holds a jog with select lines of its own and a
-// home, and a user works with them as the program lets one, over Modbus TCP
-// (the drive's address typed in the scanner) and over the serial line. A
+// The jogs and homes of a drive, which no command adds: the drive holds a
+// jog with select lines of its own and a home, and a user works with them
+// as the program lets one, over Modbus TCP (the drive's address typed in
+// the scanner) and over the serial line. A
 // new project's Device > Upload Drive brings them; one value is changed on
 // the jog's page and on the home's page through their own controls; File >
 // Save writes the project, File > Close closes it and File > Open brings
@@ -271,16 +274,16 @@ TEST_P(HeldInstancesTravel, TheJogAndHomeAnUploadBroughtAreKeptBySaveAndCarriedB
     EXPECT_EQ(wholetransfer::DifferencesBut(held, reg, {}), "");
     auto* view = dynamic_cast<ZentarView*>(worked->GetFirstView());
     ASSERT_NE(view, nullptr);
-    // On the jog's page a value of the jog the Upload brought changes; on
-    // the home's page one of the homes' set-up (a Kor-3's home instance
-    // carries its command only).
+    // On the page of the jog with select lines a value of that jog changes;
+    // on home 0's page one of the homes' set-up.
     const struct {
         UAppNodeBase::enumTypeID kind;
+        int number;
         const char* prefix;
-    } pages[] = {{UAppNodeBase::idJog, "Jog.1."}, {UAppNodeBase::idHome, "Home."}};
+    } pages[] = {{UAppNodeBase::idJog, 1, "Jog.1."}, {UAppNodeBase::idHome, 0, "Home."}};
     for (const auto& page : pages) {
         SCOPED_TRACE(page.prefix);
-        ASSERT_NE(ShowFirst(*worked, page.kind), nullptr) << "no page of an uploaded " << page.prefix;
+        ASSERT_NE(ShowNumbered(*worked, page.kind, page.number), nullptr) << "no page of an uploaded " << page.prefix;
         std::string what;
         EXPECT_TRUE(EditAValueOf(view, reg, page.prefix, what)) << what;
     }

@@ -132,6 +132,37 @@ class AxisTest(KorDriveCase):
         self.assertEqual(self.read((ax.TORQUE, ax.COMMAND_IN_PROGRESS)), 0)
         self.assertEqual(self.read((ax.MOTOR, ax.FOLLOWING_ERROR)), 0)
 
+    def test_a_held_jog_reports_itself_under_way_and_its_command_complete_once_it_stops(self):
+        def state(n):
+            jog = (ax.JOG, 0xAC00 + n)
+            return (self.read(jog + (ax.COMMAND_IN_PROGRESS,)), self.read(jog + (ax.AT_VEL,)),
+                    self.read(jog + (ax.COMMAND_COMPLETE,)), self.read((ax.JOG, 0x2564)))
+
+        # name, jog pressed, how it ends, (in progress, at velocity, complete, any complete) of
+        # jog 2 while held and after the end, and of jog 5 meanwhile
+        cases = [
+            ("plus, let go", ax.SERIAL_PLUS, (ax.SERIAL_PLUS, 0)),
+            ("minus, let go", ax.SERIAL_MINUS, (ax.SERIAL_MINUS, 0)),
+            ("plus, its Stop", ax.SERIAL_PLUS, (ax.STOP, 1)),
+        ]
+        for name, press, end in cases:
+            with self.subTest(name):
+                self.setUp()
+                self.assertEqual(state(2), (0, 0, 0, 0))
+                self.write((ax.JOG, 0xAC02, press), 1)
+                self.later(0.2)
+                self.assertEqual(state(2), (1, 1, 0, 0))
+                self.assertEqual(state(5)[:3], (0, 0, 0), "another jog")
+                self.write((ax.JOG, 0xAC02, end[0]), end[1])
+                self.later(0.2)
+                self.assertEqual(state(2), (0, 0, 1, 1))
+                # The next jog started takes the completion back; another
+                # motion taking over from it stops it.
+                self.write((ax.JOG, 0xAC05, ax.SERIAL_PLUS), 1)
+                self.assertEqual(state(5), (1, 1, 0, 0))
+                self.write((ax.TORQUE, ax.ACTIVATE), 1, 2)
+                self.assertEqual(state(5), (0, 0, 1, 1))
+
     def test_the_nvm_table_names_values_the_drive_holds(self):
         reply = self.r.answer(words(ax.SERIAL_EE, ax.MAPPING_TABLE, 4))
         table = reply[6:]

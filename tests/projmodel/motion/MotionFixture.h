@@ -60,7 +60,7 @@ protected:
     // Instances of a collection the device has (an upload brings them):
     // made in the registry where it holds none of that number yet, then the
     // collection is built again from it. A fixed set the project holds from
-    // the start (the homes) keeps all its instances.
+    // the start (the jogs, the homes) keeps all its instances.
     void MakeInstances(motion::MotionCollection* collection, int count) {
         RegistryIdType object[5] = {collection->GetRegistryObjectId(), 0, 0, 0, 0};
         const RegistryIdType templ[5] = {collection->GetRegistryObjectId(), collection->GetInstanceParameterId(), 0, 0, 0};

@@ -83,7 +83,8 @@ TEST_F(JogHomePages, TheJogButtonsAreDisabledOfflineAndTheOnlineTabHidden) {
     ASSERT_NO_FATAL_FAILURE(OpenWith(2, 1));
     auto* page = ShowFirst<vmJog>(jogs, 1);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(ComboItems(vmJog::kSelector), QStringList({"0", "1"}));  // no entry to create a jog
+    // The drive's eight jogs, and no entry to create one.
+    EXPECT_EQ(ComboItems(vmJog::kSelector), QStringList({"0", "1", "2", "3", "4", "5", "6", "7"}));
     ASSERT_NE(Button(vmJog::kMinus), nullptr);
     EXPECT_EQ(Button(vmJog::kMinus)->text(), "<");
     EXPECT_EQ(Button(vmJog::kPlus)->text(), ">");

@@ -635,7 +635,8 @@ bool NoEthernetModule(RegTypeEnum type, int) { return type == REG_KOR3 || type =
 bool NoModbusMasterPage(RegTypeEnum type, int rev) { return type != REG_VYXP || rev < 33; }
 const NoInstance kNoInstanceInANewProject[] = {
     {"Home", "the device's fixed set of homes, read from it by Upload; the user adds or deletes none", nullptr, Always},
-    {"Jog", "the device's fixed set of jogs, read from it by Upload; the user adds or deletes none", nullptr, Always},
+    {"Jog", "the select lines of the device's jogs (every project holds the jogs), read from it by Upload; the user "
+            "adds none", nullptr, Always},
     {"CyclicProgram", "as many as the device's table holds, made by Upload from interface revision 32; not added from the tree", nullptr, WithLoopPrograms},
     {"RealTimeProgram", "as many as the device's table holds, made by Upload from interface revision 32; not added from the tree", nullptr, WithLoopPrograms},
     {"Fault", "the faults a Vyx-P raises, which the project holds once its fault report made them; an Upload brings them",
@@ -752,14 +753,17 @@ void ProgramIoTransfer::CompileTreeLeaves(const std::function<bool(const std::st
                 if (!wanted(leaf.first)) continue;
                 dict.SetXolAdvSysMode(level, EnumUserLevelGroup{});
                 const std::string use = LeafUse(dict, WithInstanceOne(leaf.first), leaf.second, number, k.waits);
-                // An object's instance 1 is made as for the motion page.
-                if (!stem.empty() && !present.count(stem)) {
+                // An object's instance 1 is made as for the motion page;
+                // an instance within it (a jog's select line) is looked
+                // for on its own.
+                const std::string instance = stem.empty() ? stem : leaf.first.substr(0, leaf.first.rfind(".#") + 2);
+                if (!instance.empty() && !present.count(instance)) {
                     const auto exists = [&] {
                         return Compile(LeafUse(dict, WithInstanceOne(leaf.first), leaf.second, number))
                                    .find("This instance does not exist.") == std::string::npos;
                     };
                     if (!exists() && !make(leaf.first, exists)) continue;
-                    present.insert(stem);
+                    present.insert(instance);
                 }
                 starts[line] = use;
                 text += use;

@@ -12,7 +12,8 @@ gives (bus voltage, heat-sink temperature).
 The axis moves by a simple model, advanced to the present at every request
 that touches the store:
 
-- motor velocity: a held jog (its SerialPlus or SerialMinus non-zero) runs at the jog's Vel; gearing
+- motor velocity: a held jog (its SerialPlus or SerialMinus non-zero) runs at the jog's Vel (it
+  reports itself in progress and at velocity, and its command complete once it stops); gearing
   (Gear.Initiate, Activate or SerialActivate) follows the master's velocity;
   torque mode (TorqueMode.Activate or SerialActivate) runs at its
   VelocityLimit; a running auto-tune (autotune.py) runs at TUNE_VEL; an
@@ -83,6 +84,7 @@ READINGS = (
     # CommandInProgress, Decelerating, LimitDistHit, SensorTrigger.
     ((HOME, 0x2564), 4, 0), ((HOME, 0x2555), 4, 0), ((HOME, AT_VEL), 4, 0), ((HOME, COMMAND_COMPLETE), 4, 0),
     ((HOME, COMMAND_IN_PROGRESS), 4, 0), ((HOME, 0x2558), 4, 0), ((HOME, 0x2566), 4, 0), ((HOME, 0x2567), 4, 0),
+    ((JOG, 0x2564), 4, 0),  # the jogs' AnyCommandComplete
     ((ETHERNET_STATUS, 0x5165, 0x251B), 2, 1), ((ETHERNET_STATUS, 0x5165, 0x251C), 2, 1),  # module, network
 )
 
@@ -92,6 +94,10 @@ MASTER_DISTANCE, MASTER_COUNTS = (0x5026, 0x212F), (0x5026, 0x20A2)
 
 MAPPING_TABLE = 0x20FC
 JOGS, HOMES, INDEXES = 8, 8, 16
+# A jog's state: Accelerating, AtVel, CommandComplete, CommandInProgress,
+# Decelerating. The running jog is at its velocity and in progress; its
+# command completes when it stops.
+JOG_STATE = ((0x2555, 4, 0), (AT_VEL, 4, 0), (COMMAND_COMPLETE, 4, 0), (COMMAND_IN_PROGRESS, 4, 0), (0x2558, 4, 0))
 # The values the drive keeps in non-volatile memory: jog 0's and home 0's
 # speeds and the virtual master's.
 NVM_TABLE = ((JOG, 0xAC00, 0x2005), (HOME, 0x8800, 0x2005), (0x50BD, 0x2005))
@@ -179,7 +185,7 @@ class Axis:
         for n in range(JOGS):
             _text(store, (JOG, _jog(n), NAME), "Jog %d" % n)
             for rid, size, value in ((SERIAL_PLUS, 4, 0), (SERIAL_MINUS, 4, 0), (STOP, 4, 0), (VEL, 4, 10000),
-                                     (ACCEL, 4, 100000), (DECEL, 4, 100000)):
+                                     (ACCEL, 4, 100000), (DECEL, 4, 100000)) + JOG_STATE:
                 _put(store, (JOG, _jog(n), rid), value, size)
         for n in range(HOMES):
             _text(store, (HOME, _home(n), NAME), "Home %d" % n)
@@ -264,7 +270,26 @@ class Axis:
             _put(store, (INDEX, _index(m[1]), INITIATE), 0, 2)
         elif m and m[0] == "home":
             _put(store, (HOME, _home(m[1]), INITIATE), 0, 2)
+        elif m and m[0] == "jog":
+            self._jog_state(store, m[1], False)
         self.mode = None
+
+    @staticmethod
+    def _jog_state(store, n, running):
+        """A jog's state as it starts (in progress, at its velocity) or
+        stops (its command complete). Set when it changes only, so that a
+        value a test sets stands until the jog next starts or stops."""
+        for path, value in (((JOG, _jog(n), AT_VEL), running), ((JOG, _jog(n), COMMAND_IN_PROGRESS), running),
+                            ((JOG, _jog(n), COMMAND_COMPLETE), not running), ((JOG, 0x2564), not running)):
+            if path in store:
+                _put(store, path, int(value))
+
+    def _begin(self, store, mode):
+        """A motion starts; a jog it takes over from stops."""
+        m = self.mode
+        if m and m[0] == "jog" and tuple(mode[:2]) != m[:2]:
+            self._jog_state(store, m[1], False)
+        self.mode = mode
 
     def stop(self, store):
         self._end(store)
@@ -331,7 +356,8 @@ class Axis:
             if rid in (SERIAL_PLUS, SERIAL_MINUS):
                 sign = 1 if rid == SERIAL_PLUS else -1
                 if v:
-                    self.mode = ("jog", n, sign)
+                    self._begin(store, ("jog", n, sign))
+                    self._jog_state(store, n, True)
                 elif self.mode and self.mode[:3] == ("jog", n, sign):
                     self.stop(store)
             elif rid == STOP and v and self.mode and self.mode[0] == "jog":
@@ -339,21 +365,21 @@ class Axis:
         elif obj == GEAR and len(path) == 2:
             if rid in (INITIATE, ACTIVATE, SERIAL_ACTIVATE):
                 if v:
-                    self.mode = ("gear",)
+                    self._begin(store, ("gear",))
                 elif self.mode == ("gear",):
                     self.stop(store)
             elif rid == STOP and v and self.mode == ("gear",):
                 self.stop(store)
         elif obj == TORQUE and len(path) == 2 and rid in (ACTIVATE, SERIAL_ACTIVATE):
             if v:
-                self.mode = ("torque",)
+                self._begin(store, ("torque",))
             elif self.mode == ("torque",):
                 self.stop(store)
         elif obj == INDEX and len(path) == 3 and rid == INITIATE and v:
             dist = self._value(store, (INDEX, path[1], DIST), 1000)
-            self.mode = ("index", path[1] & 0xFF, 1 if dist >= 0 else -1, float(abs(dist)))
+            self._begin(store, ("index", path[1] & 0xFF, 1 if dist >= 0 else -1, float(abs(dist))))
         elif obj == HOME and len(path) == 3 and rid == INITIATE and v:
-            self.mode = ("home", path[1] & 0xFF, -1 if self.pos > 0 else 1, abs(self.pos))
+            self._begin(store, ("home", path[1] & 0xFF, -1 if self.pos > 0 else 1, abs(self.pos)))
         elif obj == PROGRAM and len(path) == 3 and rid == INITIATE and v:
             self.program_until = self.clock() + PROGRAM_RUN_S
         self._publish(store)
@@ -362,7 +388,7 @@ class Axis:
         """The drive's auto-tune (autotune.py) moves the motor while it runs."""
         self.advance(store)
         if on:
-            self.mode = ("tune",)
+            self._begin(store, ("tune",))
         elif self.mode == ("tune",):
             self.stop(store)
         self._publish(store)
