@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,17 +101,18 @@ inline bool ClickNode(ZentarView* view, const QString& caption) {
     return shown;
 }
 
-// The edit field of the page that the label names: the field on the
+// The control of type T on the page that the label names: the one on the
 // label's row nearest to its right, an enabled one before a greyed one.
-inline QLineEdit* Field(ZentarView* view, const QString& label) {
+template <typename T>
+T* Labelled(ZentarView* view, const QString& label) {
     QWidget* page = view->GetSoftView()->GetWindow();
     if (!page) return nullptr;
-    QLineEdit* best = nullptr;
+    T* best = nullptr;
     std::pair<bool, int> bestRank{true, INT_MAX};  // (greyed, distance)
     for (QLabel* l : page->findChildren<QLabel*>()) {
         if (!l->isVisibleTo(page) || l->text().trimmed().remove(QLatin1Char(':')) != label) continue;
         const QRect lr(l->mapTo(page, QPoint(0, 0)), l->size());
-        for (QLineEdit* e : page->findChildren<QLineEdit*>()) {
+        for (T* e : page->findChildren<T*>()) {
             if (!e->isVisibleTo(page)) continue;
             const QRect er(e->mapTo(page, QPoint(0, 0)), e->size());
             const int gap = er.left() - lr.right();
@@ -119,8 +121,47 @@ inline QLineEdit* Field(ZentarView* view, const QString& label) {
             if (rank < bestRank) best = e, bestRank = rank;
         }
     }
-    EXPECT_NE(best, nullptr) << "no field labelled " << label.toStdString();
     return best;
+}
+
+// The edit field of the page that the label names.
+inline QLineEdit* Field(ZentarView* view, const QString& label) {
+    QLineEdit* field = Labelled<QLineEdit>(view, label);
+    EXPECT_NE(field, nullptr) << "no field labelled " << label.toStdString();
+    return field;
+}
+
+// What the control the label names shows: a field's text or a list's choice;
+// empty when the page has neither.
+inline std::string Shown(ZentarView* view, const QString& label) {
+    if (auto* list = Labelled<QComboBox>(view, label)) return list->currentText().toStdString();
+    if (auto* field = Labelled<QLineEdit>(view, label)) return field->text().toStdString();
+    return {};
+}
+
+// Enters the value into the control the label names: typed into a field
+// (Return pressed), or chosen in a list with the arrow keys.
+inline bool Enter(ZentarView* view, const QString& label, const QString& value) {
+    if (auto* list = Labelled<QComboBox>(view, label)) {
+        const int wanted = list->findText(value);
+        EXPECT_GE(wanted, 0) << label.toStdString() << " offers no " << value.toStdString();
+        if (wanted < 0) return false;
+        list->setFocus();
+        while (list->currentIndex() != wanted) {
+            const int before = list->currentIndex();
+            QTest::keyClick(list, list->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+            if (list->currentIndex() == before) break;  // the list takes no keys
+        }
+        EXPECT_EQ(list->currentIndex(), wanted) << label.toStdString();
+        return list->currentIndex() == wanted;
+    }
+    QLineEdit* field = Field(view, label);
+    if (!field) return false;
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, value);
+    QTest::keyClick(field, Qt::Key_Return);
+    return true;
 }
 
 // Types text over what the field holds and presses Return.

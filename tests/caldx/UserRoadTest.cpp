@@ -63,12 +63,13 @@ constexpr std::array<int, 5> kLocalhost{127, 0, 0, 1, 1};
 // The Virtual Master page's switch of the master and field of its velocity.
 constexpr int kVirtualMasterEnable = 43039, kVirtualMasterVel = 43036;
 
-// The values a user types on the Setup page, by the label beside them.
+// The values a user enters on the Setup page (typed, or chosen in a list),
+// by the label beside them.
 using Values = std::map<std::string, std::string>;
 const Values& Typed() {
     static const Values typed{
         {"Modbus Id", "1"},
-        {"Line Voltage", "400"},
+        {"Line Voltage", "115 Volts"},
         {"Name", "Road"},
     };
     return typed;
@@ -111,9 +112,7 @@ protected:
         Values shown;
         ZentarView* view = ViewOf(doc);
         if (!view || !hands::ClickNode(view, QStringLiteral("Setup"))) return shown;
-        for (const auto& [label, value] : Typed())
-            if (QLineEdit* field = hands::Field(view, QString::fromStdString(label)))
-                shown[label] = field->text().toStdString();
+        for (const auto& [label, value] : Typed()) shown[label] = hands::Shown(view, QString::fromStdString(label));
         return shown;
     }
     // The page shown, as it opens: at its top-left, and a horizontal scroll
@@ -310,11 +309,8 @@ TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
     ZentarView* view = ViewOf(made);
     ASSERT_NE(view, nullptr);
     ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
-    for (const auto& [label, value] : Typed()) {
-        QLineEdit* field = hands::Field(view, QString::fromStdString(label));
-        ASSERT_NE(field, nullptr);
-        hands::Type(field, QString::fromStdString(value));
-    }
+    for (const auto& [label, value] : Typed())
+        ASSERT_TRUE(hands::Enter(view, QString::fromStdString(label), QString::fromStdString(value))) << label;
     EXPECT_EQ(SetupValues(made), Typed());
     EXPECT_EQ(ConnectionPane(view), "Disconnected");
 
@@ -613,11 +609,8 @@ TEST_F(UserRoad, OnlineAnUploadWithTheNvmValuesKeepsWhatItRead) {
     ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserNvm-", "nvm.kor3", made));
     ZentarView* view = ViewOf(made);
     ASSERT_NO_FATAL_FAILURE(Open(view, "Setup"));
-    for (const auto& [label, value] : Typed()) {
-        QLineEdit* field = hands::Field(view, QString::fromStdString(label));
-        ASSERT_NE(field, nullptr);
-        hands::Type(field, QString::fromStdString(value));
-    }
+    for (const auto& [label, value] : Typed())
+        ASSERT_TRUE(hands::Enter(view, QString::fromStdString(label), QString::fromStdString(value))) << label;
     hands::ScannerVisit download;
     hands::InScannerPick(&download, kLocalhost, "127.0.0.1", "1");
     ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Download")));
