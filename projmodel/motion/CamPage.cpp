@@ -790,7 +790,7 @@ void vmCamming::DeviceCommand(RegistryIdType object, RegistryIdType second, Regi
     RegistryIdType a[5] = {object, second, third, 0, 0};
     std::string error = "The device has no such command.";
     if ((second == mid::kCamInstance && !Address(third, a)) || !motion::WriteCommand(_GetRegistryInterface(), a, 1, &error))
-        plat::MessageBox(std::string(what) + " was not sent.\n" + error, {}, MB_OK | MB_ICONEXCLAMATION);
+        plat::MessageBox(motion::CommandNotDone(what, error), {}, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void vmCamming::Upload() {

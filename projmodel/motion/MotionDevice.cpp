@@ -37,7 +37,7 @@ bool CommandOrSay(IRegistry* reg, std::initializer_list<RegistryIdType> ids, lon
         if (i < 5) a[i++] = id;
     std::string error;
     if (WriteCommand(reg, a, value, &error)) return true;
-    plat::MessageBox(std::string(what) + " was not sent.\n" + error, {}, MB_OK | MB_ICONEXCLAMATION);
+    plat::MessageBox(CommandNotDone(what, error), {}, MB_OK | MB_ICONEXCLAMATION);
     return false;
 }
 

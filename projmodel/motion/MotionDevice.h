@@ -26,7 +26,7 @@ namespace motion {
 // Reads a parameter from the device into the project (storage 0) and answers it.
 bool ReadFromDevice(IRegistry* reg, const RegistryIdType address[5], TqlVariant& value, std::string* error = nullptr);
 // WriteCommand that tells the user when the device did not take the command
-// ("<what> was not sent." and the reason).
+// (CommandNotDone: what was not done, and why).
 bool CommandOrSay(IRegistry* reg, std::initializer_list<RegistryIdType> address, long value, const char* what);
 
 // One serial flag of the device held by a button: the press writes 1 to the

@@ -52,6 +52,10 @@ bool InstanceAddress(IRegistry* reg, RegistryIdType object, RegistryIdType place
     return reg && SUCCEEDED(reg->ConvertInstance(templ, out, instance));
 }
 
+namespace {
+constexpr const char* kRefused = "The device did not take the command.";
+}  // namespace
+
 bool WriteCommand(IRegistry* reg, const RegistryIdType* address, long value, std::string* error) {
     std::string why;
     if (!reg || !address) {
@@ -61,7 +65,7 @@ bool WriteCommand(IRegistry* reg, const RegistryIdType* address, long value, std
             TqlVariant v(value);
             const HRESULT r = reg->WriteDirect(address, v, 1);
             if (SUCCEEDED(r)) return true;
-            why = reg->IsOnline() == S_OK ? "The device did not take the command." : "The device is not online.";
+            why = reg->IsOnline() == S_OK ? kRefused : "The device is not online.";
         } catch (const std::exception& e) {
             why = std::string("The connection to the device was lost: ") + e.what();
         } catch (...) {
@@ -73,6 +77,10 @@ bool WriteCommand(IRegistry* reg, const RegistryIdType* address, long value, std
                                    address ? unsigned(address[2]) : 0u, value, why.c_str());
     if (error) *error = why;
     return false;
+}
+
+std::string CommandNotDone(const std::string& what, const std::string& error) {
+    return what + (error == kRefused ? " was refused by the device.\n" : " was not sent.\n") + error;
 }
 
 // ---- instance node ----

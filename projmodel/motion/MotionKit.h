@@ -36,6 +36,10 @@ bool InstanceAddress(IRegistry* reg, RegistryIdType object, RegistryIdType place
 // default; offline the write fails at once) answers false with the reason in
 // `error`, and a trace line names the command.
 bool WriteCommand(IRegistry* reg, const RegistryIdType* address, long value, std::string* error = nullptr);
+// What the user is told of a command WriteCommand could not carry out: "<what>
+// was refused by the device." when the device answered with a refusal, "<what>
+// was not sent." when it never got there; the reason follows on its own line.
+std::string CommandNotDone(const std::string& what, const std::string& error);
 
 // What tells one motion object with numbered instances from another.
 struct InstanceKind {

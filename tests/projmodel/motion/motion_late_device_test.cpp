@@ -1143,7 +1143,7 @@ TEST_F(LateDeviceCam, TheCamCommandButtonsReachTheDriveAndARefusedOneIsTold) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[20623,38144,8202],"code":28928,"count":-1})"));
     boxes.clear();
     QTest::mouseClick(Button(*view, vmCamming::kInitiate), Qt::LeftButton);
-    EXPECT_TRUE(BoxShows("The cam table's initiate was not sent")) << AllBoxes();
+    EXPECT_TRUE(BoxShows("The cam table's initiate was refused by the device")) << AllBoxes();
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
     reg->SetOnlineStatus(0);
     doc->GetStream()->CloseStream();

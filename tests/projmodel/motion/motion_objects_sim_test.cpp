@@ -210,7 +210,7 @@ TEST_F(MotionObjectsSim, ACamTableEditedAndSentToTheDriveIsUploadedBackEqual) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":)" + Path({mid::kCam, mid::kStop}) + R"(,"code":28928,"count":-1})"));
     ASSERT_EQ(page->SetAttribute(vmCamming::kStop, ATTR_cvxValue, click), 1);
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text.rfind("The cam stop was not sent.", 0), 0u) << boxes.Shown()[0].text;
+    EXPECT_EQ(boxes.Shown()[0].text.rfind("The cam stop was refused by the device.", 0), 0u) << boxes.Shown()[0].text;
 }
 
 }  // namespace
