@@ -23,6 +23,8 @@ const CalcPublisherItem kTorque[] = {diag::PolledRow(0, 0, 0x83, 0x518A, 0x205B)
                                      diag::PolledRow(2, 0, 0x83, 0x5006, 0x2035), diag::PolledRow(3, 0, 0x83, 0x5006, 0x205C),
                                      diag::PolledRow(4, 33, 0x83, 0x518A, 0x205E), diag::PolledRow(5, 0, 0x83, 0x5006, 0x205A), kEndRow};
 const CalcPublisherItem kVirtual[] = {diag::PolledRow(0, 33, 0x3FF, 0x50BD, 0x2410), kEndRow};
+// Index.<instance>.Initiate.
+const CalcPublisherItem kIndexCommand[] = {diag::PolledRow(0, 0, 0x3FF, 0x5007, 0x80FF, 0x200A), kEndRow};
 const CalcPublisherItem kSlotErrors[] = {diag::PolledRow(0, 18, 0x4, 0x5064, 0x223A), diag::PolledRow(1, 18, 0x4, 0x5065, 0x223A),
                                          diag::PolledRow(2, 18, 0x4, 0x5066, 0x223A), kEndRow};
 
@@ -105,6 +107,7 @@ CalcOnlineXol4PID::CalcOnlineXol4PID() : CalcOnlineLamps(kPid, {kRed, kRed, kRed
 CalcOnlineTorqueMode::CalcOnlineTorqueMode()
     : CalcOnlineLamps(kTorque, {kGreen, kRed, kGreen, kRed, kRed, kRed}, nullptr) {}
 CalcOnlineVirtual::CalcOnlineVirtual() : CalcOnlineLamps(kVirtual, {}, "CalcOnlineVirtual") {}
+CalcOnlineIndex::CalcOnlineIndex() : CalcOnlineLamps(kIndexCommand, {}, "CalcOnlineIndex") {}
 CalcOnlineError::CalcOnlineError() : CalcOnlineLamps(kSlotErrors, {}, "CalcOnlineError") {}
 
 void CalcOnlineError::Changed(ULONG) {

@@ -96,6 +96,19 @@ protected:
     bool Drives(ULONG cookie) const override { return cookie == 0; }
     void Changed(ULONG) override {}
 };
+// Polling only, no lamp: the command of one index instance (its Initiate),
+// which the drive clears when the index ends, so that the box that shows it
+// follows the drive while the index page is online. The instance is the
+// page's, set before the polling is enabled.
+class CalcOnlineIndex : public CalcOnlineLamps {
+public:
+    CalcOnlineIndex();
+    void Repaint() override {}
+protected:
+    bool Drives(ULONG) const override { return false; }
+    void Changed(ULONG) override {}
+    bool AcquiresInInvoke() const override { return false; }
+};
 // Polling of the three slots' error status; changes reach the owner on the GUI thread.
 class CalcOnlineError : public CalcOnlineLamps {
 public:

@@ -51,7 +51,10 @@ bool IndexTypeOneOf(long t, std::initializer_list<long> values) {
 vmIndex::vmIndex(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
     : MotionInstancePage(dialog, node, view, resources, IndexLayout()) {}
 
-vmIndex::~vmIndex() { m_graph.ReleaseRegistry(); }
+vmIndex::~vmIndex() {
+    m_command.SetPollingEnable(FALSE);
+    m_graph.ReleaseRegistry();
+}
 
 int vmIndex::DisplayDialog(UINT instance) {
     m_uiDialog = DialogFor(ModuleRev());
@@ -144,9 +147,30 @@ int vmIndex::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value)
         _UpdateControls();
         return 1;
     }
-    case kInitiate:
-        Initiate(id::kInitiate, "Initiate Index");
+    case kInitiate: {
+        // One initiate at a time; the stop key pressed while it is written
+        // (the write may first wait for the drive's answer to a read of the
+        // same command) goes out right after it, so that the stop is never
+        // overtaken by the index it should stop.
+        if (m_initiating) return 1;
+        m_initiating = true;
+        RegistryIdType at[5] = {};
+        std::string error = "The instance has no such command.";
+        const bool addressed = Address(id::kInitiate, at);
+        // The page may go inside the write (its index deleted): then nothing
+        // of it is touched again, and a failure is still told.
+        const std::weak_ptr<int> alive = m_alive;
+        const bool sent = addressed && motion::WriteCommand(_GetRegistryInterface(), at, 1, &error);
+        if (!alive.expired()) {
+            m_initiating = false;
+            if (m_stopAfterInitiate) {
+                m_stopAfterInitiate = false;
+                SendStop();
+            }
+        }
+        if (!sent) plat::MessageBox("Initiate Index failed.\n\n" + error, "Initiate Index", MB_OK | MB_ICONWARNING);
         return 1;
+    }
     default: {
         const int shared = WriteShared(id, attribute, value);
         if (shared > 0 && id == kName && m_pNode) m_pNode->SetModified();
@@ -201,12 +225,31 @@ int vmIndex::_UpdateControls() {
     return 1;
 }
 
-void vmIndex::ApplyOnline(UINT online) { EnableControl(kInitiate, online == 1 ? TRUE : FALSE); }
+void vmIndex::ApplyOnline(UINT online) {
+    EnableControl(kInitiate, online == 1 ? TRUE : FALSE);
+    PollCommand(online == 1);
+}
+
+void vmIndex::PollCommand(bool on) {
+    if (on && !m_command.IsAcquired()) {
+        m_command.SetRegistry(_GetRegistryInterface());
+        m_command.SetInstance(static_cast<unsigned short>(NodeInstance()));
+    }
+    m_command.SetPollingEnable(on ? TRUE : FALSE);
+}
 
 int vmIndex::StopImmediateCommand() {
     CUApp* uapp = GetpUApp();
     if (!uapp || uapp->GetOnlineStatus() != 1) return 0;
     // Sent whatever tab is selected: a stop asked for is never dropped.
+    if (m_initiating) {
+        m_stopAfterInitiate = true;
+        return 1;
+    }
+    return SendStop();
+}
+
+int vmIndex::SendStop() {
     IRegistry* reg = _GetRegistryInterface();
     const RegistryIdType stop[5] = {id::kMotorAxis, id::kStop, 0, 0, 0};
     std::string error;
@@ -219,6 +262,7 @@ int vmIndex::StopImmediateCommand() {
 }
 
 int vmIndex::_CleanUpNode() {
+    PollCommand(false);
     m_graph.ReleaseRegistry();
     return MotionInstancePage::_CleanUpNode();
 }

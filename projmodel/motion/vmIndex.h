@@ -4,10 +4,16 @@
 // (shown only while online), Calculations with the profile chart,
 // Registration (only for registration indexes) and the index's own
 // assignments. The immediate stop writes the axis stop whenever the
-// project is online, whichever tab is selected.
+// project is online, whichever tab is selected. While online the page has
+// the index's Initiate polled, so that its box shows the drive's command:
+// ticked while the index runs, clear once the drive has ended it. A stop
+// asked for while the initiate is written follows it.
 #pragma once
 #include "projmodel/diag/CalcIndexGraph.h"
+#include "projmodel/diag/CalcOnlineIndicators.h"
 #include "projmodel/motion/MotionKit.h"
+
+#include <memory>
 
 class vmIndex : public motion::MotionInstancePage {
 public:
@@ -41,6 +47,7 @@ public:
     using BaseViewManager::SetAttribute;
 
     const CalcIndexGraph& Graph() const { return m_graph; }
+    bool IsCommandPolled() const { return m_command.IsAcquired(); }
 
 protected:
     void ApplyOnline(UINT online) override;
@@ -48,5 +55,12 @@ protected:
 
 private:
     bool Routed(UINT controlId) const;
+    void PollCommand(bool on);
+    // Writes the axis stop (1, then 0); 0 when the device did not take it.
+    int SendStop();
     CalcIndexGraph m_graph;
+    CalcOnlineIndex m_command;
+    bool m_initiating = false;         // the initiate is being written
+    bool m_stopAfterInitiate = false;  // the stop key came meanwhile
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);  // goes with the page
 };

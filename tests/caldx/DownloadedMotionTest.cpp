@@ -1,11 +1,13 @@
 // What a user types on a page is what the drive runs once the project is
 // downloaded, as a user works: File > New makes a Kor-3 project, the
-// Indexes' New Index adds an index whose distance and velocity are typed on
-// its page, the drive's Modbus Id is typed on the Setup page, and Device >
-// Download takes the project to the simulated drive found on the serial
-// line. Online, the index page's Initiate runs the index: the drive's
-// position goes the distance the project holds, at its velocity, and stops
-// there.
+// Indexes' New Index adds an index whose distance (in the project's user
+// units) and velocity are typed on its page, File > Save As keeps it, the
+// drive's Modbus Id is typed on the Setup page, and Device > Download takes
+// the project to the simulated drive found on the serial line. Online, the
+// index page's Initiate runs the index: the drive's position goes the
+// distance typed, in its motor's counts, and stops there; the page's
+// Initiate box and state fields follow the drive, running, then done. A
+// project uploaded from the drive shows the distance in the same units.
 //
 // A project saved also in the secure download format reaches the drive
 // through Device > Secure Download, with no project open: the secured file
@@ -161,7 +163,17 @@ protected:
     }
 };
 
-TEST_F(DownloadedMotion, AnIndexTypedOnItsPageRunsItsDistanceOnTheDriveItWasDownloadedTo) {
+// The index page's Initiate box, and its fields of the drive's state.
+constexpr int kInitiateBox = 41303, kInProgressField = 41289, kCompleteField = 41287;
+
+// The index page's box that shows the index's Initiate: whether it is ticked.
+bool Ticked(ZentarView* view) {
+    QAbstractButton* box = ControlOf<QAbstractButton>(view, kInitiateBox);
+    return box && box->isChecked();
+}
+
+TEST_F(DownloadedMotion, AnIndexTypedInUserUnitsRunsItsDistanceOnTheDriveAndComesBackInTheSameUnits) {
+    const std::string path = home.File("index.Kor3");
     AServerApp app(InstanceNamed("CaldxDownloadedMotion-"));
     MainFrame* frame = nullptr;
     ZentarBaseDoc* made = nullptr;
@@ -169,25 +181,40 @@ TEST_F(DownloadedMotion, AnIndexTypedOnItsPageRunsItsDistanceOnTheDriveItWasDown
     ASSERT_NO_FATAL_FAILURE(StartWithANewKor3Project(app, frame, made, view));
     CoRegistry& reg = made->GetCoRegistry();
 
-    // Indexes, New Index, and the index's distance and velocity typed on its page.
+    // Indexes, New Index: its distance typed in the project's user units (a
+    // new project's are revolutions at four decimals), its velocity and ramps.
     ASSERT_TRUE(AddAnIndex(*made, view)) << AllBoxes();
-    QLineEdit* dist = ControlOf<QLineEdit>(view, kDistField);
-    QLineEdit* vel = ControlOf<QLineEdit>(view, kVelField);
-    ASSERT_NE(dist, nullptr);
-    ASSERT_NE(vel, nullptr);
-    hands::Type(dist, QStringLiteral("30"));
-    hands::Type(vel, QStringLiteral("15"));
-    const int64_t distance = ProjectValue(reg, "Index.0.Dist");
-    const int64_t velocity = ProjectValue(reg, "Index.0.Vel");
-    // What was typed is what the project holds, in the drive's counts;
-    // unlike what a drive holds before a download.
-    ASSERT_GT(distance, 0) << dist->text().toStdString();
-    ASSERT_GT(velocity, 0) << vel->text().toStdString();
-    ASSERT_NE(distance, DriveValue(sim, "20487,32768,8198")) << "the drive holds the typed distance already";
+    const struct {
+        int field;
+        const char* typed;
+    } typed[] = {{kDistField, "2.5"}, {kVelField, "30"}, {41273, "100"}, {41293, "40"}};
+    for (const auto& t : typed) {
+        QLineEdit* field = ControlOf<QLineEdit>(view, t.field);
+        ASSERT_NE(field, nullptr) << t.field;
+        hands::Type(field, QString::fromUtf8(t.typed));
+    }
+    const QString distanceShown = ShownBy(view, kDistField);
+    EXPECT_EQ(distanceShown.toDouble(), 2.5) << distanceShown.toStdString();
+    EXPECT_EQ(ShownBy(view, 41297).toStdString(), "revs") << "the distance's units";
+    // The project holds the distance at the units' four decimals.
+    EXPECT_EQ(ProjectValue(reg, "Index.0.Dist"), 25000);
+    EXPECT_FALSE(Ticked(view)) << "a new index is initiated offline";
+
+    // File > Save As.
+    CZentarFileSave::SetAnswerer([&](CZentarFileSave& dlg) {
+        dlg.Answer(path, FALSE);
+        return true;
+    });
+    struct AnswererReset {
+        ~AnswererReset() { CZentarFileSave::SetAnswerer({}); }
+    } reset;
+    ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
+    ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
 
     // The drive's Modbus Id on the Setup page, and Device > Download.
     ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
     ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
+    ASSERT_NE(DriveValue(sim, "20487,32768,8198"), 25000) << "the drive holds the typed distance already";
     boxes.clear();
     std::string title;
     PickFirstScannedDevice(&title, nullptr);
@@ -195,22 +222,51 @@ TEST_F(DownloadedMotion, AnIndexTypedOnItsPageRunsItsDistanceOnTheDriveItWasDown
     EXPECT_EQ(title, "Download to Device ID 1");
     ASSERT_TRUE(made->IsConnected()) << AllBoxes();
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_EQ(DriveValue(sim, "20487,32768,8198"), 25000) << "the distance did not reach the drive";
 
-    // Online, the index page's Initiate: the drive goes the distance and stops.
-    const int64_t start = DriveValue(sim, "20486,8270");  // MotorAxis.PosnFeedback
+    // Online, the index page's Initiate: the box shows the drive's command,
+    // ticked while the index runs and clear once the drive has ended it.
+    const int64_t start = DriveValue(sim, "20486,8452");  // MotorAxis.PosnFeedbackInCounts
     ASSERT_NE(start, INT64_MIN);
     ASSERT_TRUE(ShowTheIndex(*made, view));
     QAbstractButton* initiate = ControlOf<QAbstractButton>(view, kInitiateButton);
     ASSERT_NE(initiate, nullptr);
     ASSERT_TRUE(ProcessUntil([&] { return initiate->isEnabled(); }, 20000)) << "Initiate stays greyed online";
+    EXPECT_FALSE(Ticked(view));
     QTest::mouseClick(initiate, Qt::LeftButton);
-    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8270") != start; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8452") != start; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return Ticked(view) && ShownBy(view, kInProgressField) == "1"; }, 20000))
+        << "the page does not show the index running: " << ShownBy(view, kInProgressField).toStdString();
     EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8298") == 0; }, 60000))
         << "the index does not end";  // MotorAxis.CommandingMotion
-    EXPECT_EQ(DriveValue(sim, "20486,8270") - start, distance);
+    // 2.5 revolutions of the motor's 2048-line encoder, four counts a line.
+    EXPECT_EQ(DriveValue(sim, "20486,8452") - start, 2 * 8192 + 4096);
+    EXPECT_TRUE(ProcessUntil([&] { return !Ticked(view) && ShownBy(view, kCompleteField) == "1"; }, 20000))
+        << "the Initiate box stays ticked after the move";
+    EXPECT_EQ(ShownBy(view, kInProgressField).toStdString(), "0");
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
-
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    // The drive's command is no setting of the project's.
+    EXPECT_EQ(ProjectValue(reg, "Index.0.Dist"), 25000);
+
+    // Device > Upload Drive into a new project: its index shows the distance
+    // as it was typed, in the same units.
+    ZentarBaseDoc* uploaded = NewKor3Project(app);
+    ASSERT_NE(uploaded, nullptr);
+    ASSERT_NE(uploaded, made);
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*uploaded));
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
+    ASSERT_TRUE(uploaded->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    auto* uploadedView = dynamic_cast<ZentarView*>(uploaded->GetFirstView());
+    ASSERT_NE(uploadedView, nullptr);
+    ASSERT_TRUE(ShowTheIndex(*uploaded, uploadedView));
+    EXPECT_EQ(ProjectValue(uploaded->GetCoRegistry(), "Index.0.Dist"), 25000);
+    EXPECT_EQ(ShownBy(uploadedView, kDistField).toStdString(), distanceShown.toStdString());
+    EXPECT_EQ(ShownBy(uploadedView, 41297).toStdString(), "revs");
+    EXPECT_FALSE(Ticked(uploadedView)) << "the upload brought the drive's command";
+
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete frame;
@@ -290,7 +346,7 @@ TEST_F(DownloadedMotion, AProjectSavedForSecureDownloadReachesTheDriveChosenInTh
 
 // An index's field typed on its page, the label of its units beside it, and
 // the units a new Kor-3 project gives it (revolutions, per minute, per
-// second), if any.
+// second).
 struct IndexField {
     const char* name;
     int field, units;
@@ -301,7 +357,7 @@ const IndexField kIndexFields[] = {
     {"Index.0.Accel", 41273, 41274, "100", "revs/m/s"},
     {"Index.0.Decel", 41293, 41294, "40", "revs/m/s"},
     {"Index.0.Vel", 41384, 41385, "5", "revs/m"},
-    {"Index.0.Dist", kDistField, 41297, "30", nullptr},
+    {"Index.0.Dist", kDistField, 41297, "30", "revs"},
 };
 
 TEST_F(DownloadedMotion, AnIndexShowsWhatWasTypedOnItsPageOnlineAndInTheProjectUploadedFromTheDrive) {

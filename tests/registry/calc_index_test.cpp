@@ -118,12 +118,13 @@ TEST(CalcIndex, LabelsAndKeyDataFollowTheType) {
     EXPECT_EQ(TextByName(*reg, "Index.0.cvxIdxTime", ATTR_Title), "Index Time");
     const std::string incremental = TextByName(*reg, "Index.0.Initiate", ATTR_cvxKeyData);
     // name, type, distance, velocity; a value text carries its unit where the
-    // parameter has a units object (the velocity's follows the velocity units)
-    EXPECT_EQ(incremental, ",2,Dist=12,Vel=10 revs/s");
+    // parameter has a units object (the distances' the distance units, the
+    // velocity's the velocity units)
+    EXPECT_EQ(incremental, ",2,Dist=12 revs,Vel=10 revs/s");
     SetByName(*reg, "Index.0.Type", 3);
     EXPECT_EQ(TextByName(*reg, "Index.0.Dist", ATTR_Title), "Limit Distance");
     const std::string limited = TextByName(*reg, "Index.0.Initiate", ATTR_cvxKeyData);
-    EXPECT_EQ(limited, ",3,RegistrationOffset=3,Dist=12,Vel=10 revs/s");
+    EXPECT_EQ(limited, ",3,RegistrationOffset=3 revs,Dist=12 revs,Vel=10 revs/s");
     EXPECT_EQ(TextByName(*reg, "Index.0.InitiateCompoundIndex", ATTR_cvxKeyData), limited);
     SetByName(*reg, "Index.0.Type", 1);
     EXPECT_EQ(TextByName(*reg, "Index.0.Dist", ATTR_Title), "Position");

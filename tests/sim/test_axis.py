@@ -235,6 +235,63 @@ class AxisTest(KorDriveCase):
         self.assertEqual((self.position(), self.read((ax.MOTOR, ax.COMMANDING_MOTION))), (-3000, 0))
         self.assertEqual(self.read(index + (ax.INITIATE,), 2), 0, "the drive clears the command it finished")
 
+    def test_an_index_goes_its_distance_in_the_motor_units_the_drive_was_sent(self):
+        index = (ax.INDEX, 0x8004)
+        # distance units (distance at its decimals, per revolutions), the motor's encoder
+        # (custom flag, lines, exponent) as a download leaves them, the Dist -> counts moved
+        for units, motor, dist, moved in [
+            (None, None, -3000, -3000),  # no units held: counts
+            ((10000, 1), None, 5000, 4096),  # 0.5000 revs of a 2048-line encoder
+            ((30000, 2), None, -15000, -8192),  # 1.5 units a revolution: -1.5 units is -1 rev
+            ((10000, 1), (1, 1000, 0), 2500, 1000),  # a custom motor's 1000 lines: a quarter rev
+            ((10000, 1), (1, 5, 2), 10000, 2000),  # 5 x 10^2 lines
+            ((10000, 1), (0, 1000, 0), 10000, 8192),  # not a custom motor: 2048 lines
+            ((0, 1), None, 700, 700),  # a zero: the drive cannot scale, counts
+            ((10000, 0), None, 700, 700),
+        ]:
+            with self.subTest(units=units, motor=motor, dist=dist):
+                self.setUp()
+                if units is not None:
+                    self.r.set_value(ax.MOTOR_DISTANCE, units[0].to_bytes(4, "big"))
+                    self.r.set_value(ax.MOTOR_LENGTH, units[1].to_bytes(4, "big"))
+                if motor is not None:
+                    for path, v in zip((ax.CUSTOM_MOTOR, ax.ENCODER_LINES, ax.LINES_EXPONENT), motor):
+                        self.r.set_value(path, v.to_bytes(2, "big"))
+                self.write(index + (ax.DIST,), dist)
+                self.write(index + (ax.INITIATE,), 1, 2)
+                self.later(10)
+                self.assertEqual(self.position(), moved)
+
+    def test_an_index_reports_its_state_while_it_runs_and_once_it_has_ended(self):
+        index = (ax.INDEX, 0x8002)
+        other = (ax.INDEX, 0x8003)
+
+        def state(of=index):
+            return (self.read(of + (ax.INITIATE,), 2), self.read(of + (ax.COMMAND_IN_PROGRESS,)),
+                    self.read(of + (ax.AT_VEL,)), self.read(of + (ax.COMMAND_COMPLETE,)),
+                    self.read((ax.INDEX, ax.ANY_COMMAND_COMPLETE)))
+
+        self.assertEqual(state(), (0, 0, 0, 0, 0), "at rest")
+        self.write(index + (ax.DIST,), 3000)
+        self.write(index + (ax.INITIATE,), 1, 2)
+        self.later(0.1)
+        self.assertEqual(state(), (1, 1, 1, 0, 0), "running")
+        self.later(1)
+        self.assertEqual(state(), (0, 0, 0, 1, 1), "done")
+        # Initiated again, then stopped on the way: not complete.
+        self.write(index + (ax.INITIATE,), 1, 2)
+        self.later(0.1)
+        self.assertEqual(state()[:4], (1, 1, 1, 0), "running again")
+        self.write((ax.MOTOR, ax.STOP), 1, 2)
+        self.assertEqual(state()[:4], (0, 0, 0, 0), "stopped")
+        # Another index started while one runs takes over: the first is not complete.
+        self.write(index + (ax.INITIATE,), 1, 2)
+        self.write(other + (ax.INITIATE,), 1, 2)
+        self.assertEqual(state()[:4], (0, 0, 0, 0), "given way")
+        self.assertEqual(state(other)[:4], (1, 1, 1, 0), "the other runs")
+        self.later(1)
+        self.assertEqual(state(other)[:4], (0, 0, 0, 1), "the other is done")
+
     def test_a_home_runs_back_to_zero(self):
         self.write((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 1)
         self.later(0.3)

@@ -33,7 +33,8 @@ namespace {
 
 using Addr = std::array<RegistryIdType, MAX_REGISTRY_DEPTH>;
 const Addr kIndex = {0x5007};
-const Addr kDist = {0x5007, 0x8000, 0x2006};            // Index.0.Dist, 32-bit signed
+const Addr kDist = {0x5007, 0x8000, 0x2006};            // Index.0.Dist, 32-bit signed, distance units
+const Addr kDistDecimals = {0x5001, 0x2018};            // DistUnits.Decimal
 const Addr kName = {0x5007, 0x8000, RID_Name};          // Index.0.Name, text
 const Addr kFlag = {0x5006, 0x2035};                    // MotorAxis.TorqueLimitEnable, on/off
 
@@ -51,6 +52,8 @@ struct LivePage : ::testing::Test {
         ASSERT_EQ(reg->CreateInstance(kIndex.data(), RID_IndexInstance, instance), S_OK);
         ASSERT_EQ(instance, kDist[1]);
         reg->_SetCreated();
+        // Whole distance units: the number shows as it is held.
+        Set(kDistDecimals, ATTR_cvxValue, TqlVariant(0L));
         ASSERT_TRUE(page.Show(4100));
         ASSERT_EQ(progress.GetViewkitInterface()->AttachControl(view.GetWindow(), 40014), S_OK);
         Set(kDist, ATTR_cvxValue, TqlVariant(1000L));

@@ -102,6 +102,29 @@ TEST_F(DiagCalc, DriveIoLinesAndSlotErrors) {
     EXPECT_EQ(where, std::this_thread::get_id());
 }
 
+TEST_F(DiagCalc, AnIndexPollsTheInitiateOfItsOwnInstanceWhileEnabled) {
+    const Address own = Addr({0x5007, 0x8003, 0x200A}), other = Addr({0x5007, 0x8000, 0x200A});
+    Set(own, 0);
+    Set(other, 0);
+    CalcOnlineIndex index;
+    index.SetRegistry(&reg);
+    index.SetInstance(3);
+    index.SetPollingEnable(TRUE);
+    FakeNode* polled = reg.Find(own.data());
+    ASSERT_NE(polled, nullptr);
+    ASSERT_EQ(polled->subs.size(), 1u);
+    EXPECT_EQ(polled->subs[0].poll, 1);
+    EXPECT_TRUE(reg.Find(other.data())->subs.empty());
+    // The drive's value arrives on the registry's thread.
+    std::thread([&] { Set(own, 1); }).join();
+    Pump();
+    index.SetPollingEnable(TRUE);  // acquired once
+    EXPECT_EQ(polled->subs.size(), 1u);
+    index.SetPollingEnable(FALSE);
+    EXPECT_TRUE(polled->subs.empty());
+    EXPECT_FALSE(index.IsAcquired());
+}
+
 // A registry whose collection holds only the instances it was given.
 class SparseRegistry : public FakeRegistry {
 public:

@@ -285,6 +285,38 @@ TEST_F(IndexPages, InitiateAndStopOnlyOnlineAndAFailedWriteIsToldNotThrown) {
     EXPECT_NE(boxes.Shown()[1].text.find("The stop was not sent to the device."), std::string::npos);
 }
 
+TEST_F(IndexPages, OnlineThePagesIndexHasItsInitiatePolledAndNoOtherIndex) {
+    ASSERT_NO_FATAL_FAILURE(OpenWithIndexes(2));
+    auto polls = [&](int instance) {
+        const std::string name = "Index." + std::to_string(instance) + ".Initiate";
+        RegNode* node = reg->GetRegNode(name.c_str(), static_cast<int>(name.size()));
+        EXPECT_NE(node, nullptr) << name;
+        return node ? node->GetPollCount() : -1;
+    };
+    vmIndex* page = ShowIndex(1);
+    ASSERT_NE(page, nullptr);
+    const int before = polls(1);
+    EXPECT_FALSE(page->IsCommandPolled()) << "polled offline";
+    // Online the page's own index's Initiate is polled; offline again, no longer.
+    uapp().SimulateOnline(1);
+    uapp().ChangeOnlineStatus(1);
+    EXPECT_TRUE(page->IsCommandPolled());
+    EXPECT_EQ(polls(1), before + 1);
+    EXPECT_EQ(polls(0), before);
+    uapp().SimulateOnline(0);
+    uapp().ChangeOnlineStatus(0);
+    EXPECT_FALSE(page->IsCommandPolled());
+    EXPECT_EQ(polls(1), before);
+    uapp().SimulateOnline(1);
+    uapp().ChangeOnlineStatus(1);
+    EXPECT_EQ(polls(1), before + 1);
+    // Leaving the page ends the poll: index 0's page polls its own.
+    vmIndex* other = ShowIndex(0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(polls(1), before);
+    EXPECT_EQ(polls(0), before + 1);
+}
+
 TEST_F(IndexPages, WithoutAssignmentsThePageHasTwoTabsAndStillBecomesActive) {
     ASSERT_NO_FATAL_FAILURE(OpenWithIndexes(1, REG_KOR3, 12, false));
     vmIndex* page = ShowIndex(0);

@@ -19,6 +19,14 @@ that touches the store:
   VelocityLimit; a running auto-tune (autotune.py) runs at TUNE_VEL; an
   index (Initiate of an index instance) runs at its Vel for its Dist and ends; a home (Initiate of a home instance) runs at its Vel
   toward position 0 and ends there;
+- an index's Dist is in the distance units the drive holds (DistUnits:
+  Characteristic Distance, at its decimals, per Characteristic Length motor
+  revolutions; a revolution is four counts a line of the motor's encoder:
+  UserDefinedMotorData's EncoderLinesPerRev times 10 to its exponent for a
+  custom motor, else 2048 lines), and in counts while the drive holds no such
+  units or a 0; an index reports its state while it runs
+  (CommandInProgress, AtVel) and once it has ended (CommandComplete, and the
+  index object's AnyCommandComplete); a stop ends it uncompleted;
 - master velocity: the virtual master's SerialPlus/SerialMinus run it at
   its Vel; SerialStop non-zero holds it still;
 - a stop (MotorAxis.Stop, which also ends a running program; a jog's Stop, Gear.Stop, a write of 0 to the
@@ -62,6 +70,12 @@ DRIVE_SERIAL_NUMBER, MODULE_SERIAL_NUMBER = 1604220117, 1605110342
 
 ANALOG_INPUT, ETHERNET_STATUS = 0x5035, 0x506F
 COMMAND_COMPLETE, COMMAND_IN_PROGRESS, POSN_CMD_IN_COUNTS = 0x2556, 0x2557, 0x2410
+ANY_COMMAND_COMPLETE = 0x2564
+# An index instance's state: Accelerating, AtVel, CommandComplete, CommandInProgress,
+# Decelerating, LimitDistHit, PLSStatus; and the index object's AnyCommandComplete and
+# ProfileLimited.
+INDEX_STATE = (0x2555, AT_VEL, COMMAND_COMPLETE, COMMAND_IN_PROGRESS, 0x2558, 0x2566, 0x256F)
+INDEX_OBJECT_STATE = (ANY_COMMAND_COMPLETE, 0x2571)
 
 # What the drive reports besides its axis' motion, which no download
 # writes: (path, size, value) with the values of a drive on a bench.
@@ -91,6 +105,13 @@ READINGS = (
 # The master's distance units a download sends: MasterDistUnits.CharacteristicDistance
 # (at the units' decimals) per MasterDistUnits.Counts.
 MASTER_DISTANCE, MASTER_COUNTS = (0x5026, 0x212F), (0x5026, 0x20A2)
+# The motor's distance units: DistUnits.CharacteristicDistance (at the units' decimals) per
+# DistUnits.CharacteristicLength revolutions; the motor's encoder: UserDefinedMotorData's
+# CustomMotorFlag, EncoderLinesPerRev and EncoderLinesPerRevExponent.
+MOTOR_DISTANCE, MOTOR_LENGTH = (0x5001, 0x212F), (0x5001, 0x2017)
+MOTOR_DATA = 0x5021
+CUSTOM_MOTOR, ENCODER_LINES, LINES_EXPONENT = (MOTOR_DATA, 0x2133), (MOTOR_DATA, 0x2134), (MOTOR_DATA, 0x2135)
+STANDARD_LINES = 2048  # the encoder of a motor that is not a custom one
 
 MAPPING_TABLE = 0x20FC
 JOGS, HOMES, INDEXES = 8, 8, 16
@@ -196,6 +217,10 @@ class Axis:
             for rid, size, value in ((INITIATE, 2, 0), (VEL, 4, 10000), (DIST, 4, 1000),
                                      (ACCEL, 4, 100000), (DECEL, 4, 100000)):
                 _put(store, (INDEX, _index(n), rid), value, size)
+            for rid in INDEX_STATE:
+                _put(store, (INDEX, _index(n), rid), 0)
+        for rid in INDEX_OBJECT_STATE:
+            _put(store, (INDEX, rid), 0)
         self.at = self.clock()
         self._publish(store)
 
@@ -252,7 +277,7 @@ class Axis:
             step = abs(self.vel) * dt
             if step >= m[3]:
                 self.pos += m[2] * m[3]
-                self._end(store)
+                self._end(store, completed=True)
                 self.vel = 0.0
                 step = 0.0
                 dt = 0.0
@@ -263,11 +288,13 @@ class Axis:
             self.program_until = 0.0
         self._publish(store)
 
-    def _end(self, store):
-        """The motion ends: the command flags of a finished index or home go back to 0."""
+    def _end(self, store, completed=False):
+        """The motion ends: the command flags of a finished or stopped index
+        or home go back to 0; an index that went its distance is complete."""
         m = self.mode
         if m and m[0] == "index":
             _put(store, (INDEX, _index(m[1]), INITIATE), 0, 2)
+            self._index_state(store, m[1], running=False, completed=completed)
         elif m and m[0] == "home":
             _put(store, (HOME, _home(m[1]), INITIATE), 0, 2)
         elif m and m[0] == "jog":
@@ -295,6 +322,28 @@ class Axis:
         self._end(store)
         self.vel = 0.0
         self._publish(store)
+
+    @staticmethod
+    def _index_state(store, n, running, completed):
+        """An index's state flags, as the drive reports them."""
+        for rid, value in ((COMMAND_IN_PROGRESS, running), (AT_VEL, running), (COMMAND_COMPLETE, completed)):
+            _put(store, (INDEX, _index(n), rid), 1 if value else 0)
+        if completed:
+            _put(store, (INDEX, ANY_COMMAND_COMPLETE), 1)
+
+    def _counts_per_distance(self, store):
+        """Motor counts per unit of an index's Dist: the drive's distance units
+        (Characteristic Distance, at its decimals, per Characteristic Length
+        revolutions) over the counts of a revolution of its motor; 1 (the
+        counts as they are) while the drive holds no such units or a 0."""
+        distance = self._value(store, MOTOR_DISTANCE)
+        length = self._value(store, MOTOR_LENGTH)
+        if not distance or not length:
+            return 1.0
+        lines = STANDARD_LINES
+        if self._value(store, CUSTOM_MOTOR):
+            lines = self._value(store, ENCODER_LINES) * 10 ** max(0, self._value(store, LINES_EXPONENT)) or lines
+        return 4.0 * lines * length / distance
 
     def _master_scale(self, store):
         """Master counts to the master's distance units: the project's
@@ -376,8 +425,12 @@ class Axis:
             elif self.mode == ("torque",):
                 self.stop(store)
         elif obj == INDEX and len(path) == 3 and rid == INITIATE and v:
-            dist = self._value(store, (INDEX, path[1], DIST), 1000)
+            if self.mode and self.mode[0] == "index":
+                self._end(store)  # the index under way gives way to the new one
+                _put(store, path, v, 2)
+            dist = self._value(store, (INDEX, path[1], DIST), 1000) * self._counts_per_distance(store)
             self._begin(store, ("index", path[1] & 0xFF, 1 if dist >= 0 else -1, float(abs(dist))))
+            self._index_state(store, path[1] & 0xFF, running=True, completed=False)
         elif obj == HOME and len(path) == 3 and rid == INITIATE and v:
             self._begin(store, ("home", path[1] & 0xFF, -1 if self.pos > 0 else 1, abs(self.pos)))
         elif obj == PROGRAM and len(path) == 3 and rid == INITIATE and v:
