@@ -320,7 +320,10 @@ HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription or
     if (SUCCEEDED(result) && changed && id == ATTR_cvxValue && !fromDevice && owner && owner->IsCreated() &&
         owner->GetSuspendCount() == 0 && IsKeptByProject())
         owner->MarkProjectChanged();
-    if (SUCCEEDED(result) && changed && (GetFunctionFlags() & FUNCTION_CREATE) &&
+    // The decimals a page shows a value with are no part of what the device
+    // is given: a page that sets them (the trigger threshold follows its
+    // channel) changes nothing the project sends.
+    if (SUCCEEDED(result) && changed && id != ATTR_LSBDigits && (GetFunctionFlags() & FUNCTION_CREATE) &&
         !AttributeIsTrue(ATTR_DoNotUpdateSequenceID) && !fromDevice && owner && (!windowForm || originator.window))
         owner->SetTargetModified();
     return result;

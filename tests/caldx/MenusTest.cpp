@@ -576,7 +576,13 @@ void MenusTest::SetUpOnItsPagesSavedClosedAndOpened(UINT kind, const pageedits::
                   saved, reopened->GetCoRegistry(),
                   {{"FaultLog.ClearLog", "the fault log page's command, given live"},
                    {"Capture.", "the capture page's working table of the live position capture"},
-                   {"Graph.", "the chart page's capture settings, sent by its Run button while online"}})),
+                   {"Graph.CaptureData", "the chart page's captured samples, read live"},
+                   {"Graph.CapturePage", "the page of the capture being read, given live"},
+                   {"Graph.TriggerState", "the chart page's Run and Stop, given live"},
+                   {"Graph.TriggerState2", "the state of the capture the drive reports"},
+                   {"Graph.cvxBufferSizePercent", "worked out by the chart page when it is shown"},
+                   {"Graph.cvxTriggerLocation", "worked out by the chart page when it is shown"},
+                   {"Graph.cvxSamplePeriod", "worked out by the chart page when it is shown"}})),
               "")
         << "edited:\n" << list;
 }

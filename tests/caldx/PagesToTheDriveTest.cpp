@@ -211,7 +211,13 @@ void PagesTravel::SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString&
                   made->GetCoRegistry(), copy->GetCoRegistry(),
                   {{"FaultLog.", "the device's fault history, cleared by a command given live"},
                    {"Capture.", "live position capture"},
-                   {"Graph.", "the chart page's capture, sent by its Run button"}})),
+                   {"Graph.CaptureData", "the chart page's captured samples, read live"},
+                   {"Graph.CapturePage", "the page of the capture being read, given live"},
+                   {"Graph.TriggerState", "the chart page's Run and Stop, given live"},
+                   {"Graph.TriggerState2", "the state of the capture the drive reports"},
+                   {"Graph.cvxBufferSizePercent", "worked out by the chart page when it is shown"},
+                   {"Graph.cvxTriggerLocation", "worked out by the chart page when it is shown"},
+                   {"Graph.cvxSamplePeriod", "worked out by the chart page when it is shown"}})),
               "")
         << "edited:\n" << list;
 
@@ -300,7 +306,13 @@ TEST_P(HeldInstancesTravel, TheJogAndHomeAnUploadBroughtAreKeptBySaveAndCarriedB
                   saved, reopened->GetCoRegistry(),
                   {{"FaultLog.ClearLog", "the fault log page's command, given live"},
                    {"Capture.", "the capture page's working table of the live position capture"},
-                   {"Graph.", "the chart page's capture settings, sent by its Run button while online"}})),
+                   {"Graph.CaptureData", "the chart page's captured samples, read live"},
+                   {"Graph.CapturePage", "the page of the capture being read, given live"},
+                   {"Graph.TriggerState", "the chart page's Run and Stop, given live"},
+                   {"Graph.TriggerState2", "the state of the capture the drive reports"},
+                   {"Graph.cvxBufferSizePercent", "worked out by the chart page when it is shown"},
+                   {"Graph.cvxTriggerLocation", "worked out by the chart page when it is shown"},
+                   {"Graph.cvxSamplePeriod", "worked out by the chart page when it is shown"}})),
               "");
 
     ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *reopened));
@@ -317,7 +329,13 @@ TEST_P(HeldInstancesTravel, TheJogAndHomeAnUploadBroughtAreKeptBySaveAndCarriedB
     EXPECT_EQ(wholetransfer::DifferencesBut(reopened->GetCoRegistry(), copy->GetCoRegistry(),
                                             {{"FaultLog.", "the device's fault history, cleared by a command given live"},
                                              {"Capture.", "live position capture"},
-                                             {"Graph.", "the chart page's capture, sent by its Run button"}}),
+                                             {"Graph.CaptureData", "the chart page's captured samples, read live"},
+                                             {"Graph.CapturePage", "the page of the capture being read, given live"},
+                                             {"Graph.TriggerState", "the chart page's Run and Stop, given live"},
+                                             {"Graph.TriggerState2", "the state of the capture the drive reports"},
+                                             {"Graph.cvxBufferSizePercent", "worked out by the chart page when it is shown"},
+                                             {"Graph.cvxTriggerLocation", "worked out by the chart page when it is shown"},
+                                             {"Graph.cvxSamplePeriod", "worked out by the chart page when it is shown"}}),
               "");
 
     app.CloseAllDocuments(TRUE);
@@ -788,9 +806,9 @@ constexpr NotCarried kEditedButNotCarried[] = {
      "live status and data of the fieldbus module"},
     {"Modbus.ModbusId", "the drive's address on the link, typed to reach the drive rather than sent to it"},
     {"Program.#.Name CyclicProgram.#.Name", "the programs travel as programs of their own, their names with them"},
-    {"Capture. Graph.",
-     "the position capture and the chart's capture: set up on their pages and sent by their own buttons while "
-     "online"},
+    {"Graph.CaptureData Graph.CapturePage Graph.TriggerState Graph.TriggerState2 Graph.cvxBufferSizePercent "
+     "Graph.cvxTriggerLocation Graph.cvxSamplePeriod",
+     "the chart page's capture, its state and what the page works out from its settings"},
 };
 
 // The entry of kEditedButNotCarried that names the parameter; -1 for none.

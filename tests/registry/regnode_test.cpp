@@ -129,6 +129,28 @@ TEST(RegNodeValues, UnchangedValueTellsNobodyAndMarksNothing) {
     f.node->_UnSubscribe(&sub, ATTR_NULL);
 }
 
+// A page that shows a value the project sends with other decimals (the
+// graph page's trigger threshold follows its channel) changes nothing the
+// drive is given; a new value of it does.
+TEST(RegNodeValues, DecimalsAPageShowsMarkNothingButTheValueDoes) {
+    Fixture f;
+    f.Desc(kIndexName)->SetAttribute(ATTR_AtomicDataType, TqlVariant(18));
+    RegNode* name = f.reg->GetRegNode(kIndexName);
+    name->SetAttribute(ATTR_FnCreate, TqlVariant(1));  // part of what a download writes
+    f.reg->ClearTargetModified();
+    for (int digits : {4, 0, 2}) {
+        TqlVariant d(digits);
+        EXPECT_EQ(name->SetAttribute(ATTR_LSBDigits, d, static_cast<IDataSubscriber*>(nullptr), FALSE), S_OK);
+        TqlVariant held;
+        ASSERT_TRUE(name->GetAttribute(ATTR_LSBDigits, held));
+        EXPECT_EQ(held.GetText(), std::to_string(digits));
+        EXPECT_FALSE(f.reg->IsTargetModified()) << digits;
+    }
+    TqlVariant v("changed");
+    EXPECT_EQ(name->SetAttribute(ATTR_cvxValue, v, static_cast<IDataSubscriber*>(nullptr), FALSE), S_OK);
+    EXPECT_TRUE(f.reg->IsTargetModified());
+}
+
 TEST(RegNodeValues, OfflineDeviceOnlyValuesAndTheUpdateToRamMark) {
     Fixture f;
     DescNode* desc = f.Desc(kDist);

@@ -1,5 +1,6 @@
 """The Kor-3 drive's own items and its axis, through the registry datagrams
 a host sends: commands move the axis over time and stops stop it."""
+import time
 import unittest
 
 from drivesim import autotune as at
@@ -80,13 +81,62 @@ class AxisTest(KorDriveCase):
                     self.assertEqual(self.read((0x5022, 0x21C3), 2), 36)
                 self.assertEqual(self.read((ax.KORDRIVE, ax.PEAK_CURRENT)), 9)
                 # Run: the capture's settings are taken, the trigger armed,
-                # and the buffer fills.
+                # and the buffer fills (its 512 samples take their time).
                 self.write((regdev.GRAPH, regdev.CHANNELS[0]), 3)
                 self.write((regdev.GRAPH, regdev.TRIGGER_STATE), 0, 2)
                 self.assertEqual(self.device.regdev.graph_state()["armed"], 1)
                 self.assertEqual(self.device.regdev.graph_state()["sources"][0], 3)
                 states = [self.read((regdev.GRAPH, regdev.TRIGGER_STATE2)) for _ in range(3)]
+                deadline = time.monotonic() + 30
+                while states[-1] != 3 and time.monotonic() < deadline:
+                    states.append(self.read((regdev.GRAPH, regdev.TRIGGER_STATE2)))
+                self.assertEqual(states[:2], [0, 0], "filling: %s" % states)
                 self.assertEqual(states[-1], 3, "filled and triggered: %s" % states)
+
+    def test_a_capture_records_the_motion_of_the_motor_over_its_samples(self):
+        def captured(page_count=64):
+            words_ = []
+            for page in range(page_count):
+                self.write((regdev.GRAPH, regdev.CAPTURE_PAGE), page)
+                body = self.r.answer(words(regdev.GRAPH, regdev.CAPTURE_DATA, 4))[8:]
+                for k in range(32):
+                    b = body[4 * k:4 * k + 4]
+                    words_.append((b[2] * 256 + b[3]) * 65536 + (b[0] * 256 + b[1]))
+            return words_
+
+        jog = (ax.JOG, 0xAC00)
+        self.write(jog + (ax.VEL,), 8000)
+        # Channels: feedback velocity, following error, command velocity and
+        # a source the axis does not give (the drive's recording of it).
+        for channel, source in enumerate((1, 4, 0, 3)):
+            self.write((regdev.GRAPH, regdev.CHANNELS[channel]), source)
+        self.write((regdev.GRAPH, regdev.SAMPLE_PERIOD), 10)  # 1 ms a sample, 0.512 s in all
+        self.write((regdev.GRAPH, regdev.TRIGGER_STATE), 0, 2)
+        # The jog starts 0.2 s after the capture was armed; the buffer
+        # counts as filled only once its 512 samples have been taken.
+        self.later(0.2)
+        self.write(jog + (ax.SERIAL_PLUS,), 1)
+        for _ in range(3):
+            self.assertEqual(self.read((regdev.GRAPH, regdev.TRIGGER_STATE2)), 0, "still filling")
+        self.later(0.312)
+        self.assertEqual(self.read((regdev.GRAPH, regdev.TRIGGER_STATE2)), 3)
+        recorded = captured()
+        moving, resting = regdev.velocity_word(8000), 0
+        self.assertEqual(moving, round(80 * 2 ** 31 / 13107.2))  # 80 rpm
+        for sample, expected in ((0, resting), (198, resting), (200, moving), (511, moving)):
+            with self.subTest(sample=sample):
+                self.assertEqual(recorded[4 * sample], expected)
+                self.assertEqual(recorded[4 * sample + 2], expected)
+                self.assertEqual(recorded[4 * sample + 1],
+                                 regdev.following_error_word(8000 * ax.LAG_S) if expected else 0)
+                self.assertEqual(recorded[4 * sample + 3], regdev.capture_word(3, 3, sample))
+        # A jog stopped and a capture forced: the rest the motor came to is recorded.
+        self.write(jog + (ax.SERIAL_PLUS,), 0)
+        self.write((regdev.GRAPH, regdev.TRIGGER_STATE), 0, 2)
+        self.later(0.6)
+        self.write((regdev.GRAPH, regdev.TRIGGER_STATE), 2, 2)
+        self.assertEqual(self.read((regdev.GRAPH, regdev.TRIGGER_STATE2)), 2)
+        self.assertEqual(captured(1)[0::4], [0] * 8)
 
     def test_each_drive_holds_the_switches_its_lamps_read_and_no_line_it_lacks(self):
         # the control command that makes the drive, the items it holds (off),

@@ -47,6 +47,11 @@ sets on one of these items through the control port is taken as the axis'
 new state. Programs: each user program instance a download creates gets
 its run items (RunAnytimeEnable, Initiate); a non-zero Initiate runs the
 program (Program.AnyActive 1) for PROGRAM_RUN_S seconds.
+
+The axis keeps the motor's motion of the last HISTORY_S seconds (each
+change of its velocity, with the time and position), so that the data
+capture (regdev.py) records what the motor did over the samples it takes:
+velocity_at() and following_error_at() give the motion at a past moment.
 """
 import time
 
@@ -123,6 +128,7 @@ JOG_STATE = ((0x2555, 4, 0), (AT_VEL, 4, 0), (COMMAND_COMPLETE, 4, 0), (COMMAND_
 # speeds and the virtual master's.
 NVM_TABLE = ((JOG, 0xAC00, 0x2005), (HOME, 0x8800, 0x2005), (0x50BD, 0x2005))
 PROGRAM_RUN_S = 1.0
+HISTORY_S = 600.0  # how far back the axis remembers its motion, seconds
 LAG_S = 0.001  # the following error: the position lags the command by a millisecond of motion
 FAULT_BIT = 0x1  # the drive fault a test raises (over current)
 # Where each kind of drive reports its active faults, and the command that
@@ -176,6 +182,8 @@ class Axis:
         self.program_until = 0.0
         self.at = self.clock()
         self.written = {}  # path -> the bytes the model last put there
+        # The motor's motion: (time, position, velocity) at each change of velocity, oldest first.
+        self.history = [(self.at, 0.0, 0.0)]
 
     # ----- the drive's items ---------------------------------------------
 
@@ -253,6 +261,7 @@ class Axis:
         now = self.clock() if now is None else now
         self._adopt(store)
         dt = max(0.0, now - self.at)
+        start = self.at
         self.at = now
         # The virtual master.
         if self._value(store, (VIRTUAL_MASTER, SERIAL_STOP)):
@@ -276,6 +285,10 @@ class Axis:
                                                       (_index if m[0] == "index" else _home)(m[1]), VEL), 10000))
             step = abs(self.vel) * dt
             if step >= m[3]:
+                # The move ends within this step, at its distance.
+                self._remember(start)
+                if self.vel:
+                    start += m[3] / abs(self.vel)
                 self.pos += m[2] * m[3]
                 self._end(store, completed=True)
                 self.vel = 0.0
@@ -283,10 +296,37 @@ class Axis:
                 dt = 0.0
             else:
                 self.mode = (m[0], m[1], m[2], m[3] - step)
+        # The velocity found now has run since the last step.
+        self._remember(start)
         self.pos += self.vel * dt
         if self.program_until and now >= self.program_until:
             self.program_until = 0.0
         self._publish(store)
+
+    def _remember(self, since):
+        """Keeps a change of the motor's velocity in the history: the
+        velocity now held, run since that moment from the present position."""
+        if self.history[-1][2] != self.vel:
+            self.history.append((max(since, self.history[-1][0]), self.pos, self.vel))
+        while len(self.history) > 1 and self.history[1][0] < since - HISTORY_S:
+            self.history.pop(0)
+
+    def _motion_at(self, t):
+        """The motor's (position, velocity) at the moment t (seconds of the clock)."""
+        at, pos, vel = self.history[0]
+        for entry in self.history:
+            if entry[0] > t:
+                break
+            at, pos, vel = entry
+        return pos + vel * max(0.0, t - at), vel
+
+    def velocity_at(self, t):
+        """The motor's velocity (counts/s) at the moment t."""
+        return self._motion_at(t)[1]
+
+    def following_error_at(self, t):
+        """The following error (counts) at the moment t."""
+        return self.velocity_at(t) * LAG_S
 
     def _end(self, store, completed=False):
         """The motion ends: the command flags of a finished or stopped index
@@ -321,6 +361,7 @@ class Axis:
     def stop(self, store):
         self._end(store)
         self.vel = 0.0
+        self._remember(self.clock())
         self._publish(store)
 
     @staticmethod

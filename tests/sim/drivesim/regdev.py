@@ -58,7 +58,14 @@ for a trigger that never comes) when `never_trigger` is set; writing 2
 forces the trigger (TriggerState2 2). Each write of CapturePage n puts
 page n of the recorded buffer into CaptureData (a counted value of 128
 bytes, or `page_bytes`): word 4 x sample + channel is capture_word(),
-sent as two big-endian 16-bit halves, the low half first.
+sent as two big-endian 16-bit halves, the low half first. A drive with
+its axis (axis.py) records the motor's motion on the channels that sample
+it (SOURCE_VELOCITY: the command and feedback velocity; SOURCE_FOLLOWING_ERROR):
+the buffer fills for its 512 samples at the sample period (SamplePeriod
+servo updates of SERVO_S, or of 2 x SERVO_S when the drive's
+MotorAxis.SwitchingFrequency is 4) before the capture counts as triggered,
+and its samples are the motion over that time, in the units the drive
+records them in (velocity_word(), following_error_word()).
 
 The Modbus map: the table of the map object (entries of equal length, each
 a 16-bit Modbus address, the count of addresses it occupies and the registry
@@ -120,6 +127,32 @@ SAMPLE_PERIOD, TRIGGER_LOCATION, TRIGGER_MASK, TRIGGER_POLARITY = 0x22D1, 0x22D2
 TRIGGER_STATE, TRIGGER_STATE2, TRIGGER_THRESHOLD, TRIGGER_THRESHOLD_USER = 0x22D5, 0x22D6, 0x22D7, 0x22D8
 CHANNEL_ADDRESSES = (0x22D9, 0x22DA, 0x22DB, 0x22DC)
 CAPTURE_SAMPLES = 512
+
+
+# The channel sources whose words a drive with its axis records from the
+# motor's motion, and the time of one servo update.
+SOURCE_VELOCITY = (0, 1)
+SOURCE_FOLLOWING_ERROR = 4
+SERVO_S = 0.0001
+SWITCHING_FREQUENCY = (0x5006, 0x21D1)
+# What a drive records in revolutions (derived: a drive records velocities
+# in rpm and positions in revolutions): the axis' velocity as a new project
+# reads the drive's velocities, in hundredths of a revolution a minute, and
+# its position as a new project's distance units count it, 10000 counts a
+# revolution.
+VELOCITY_PER_RPM = 100
+COUNTS_PER_REV = 10000
+
+
+def velocity_word(velocity):
+    """The word a drive records for a velocity: rpm x 2^31 / 13107.2."""
+    rpm = velocity / VELOCITY_PER_RPM
+    return int(round(rpm * 2147483648.0 / 13107.2)) & 0xFFFFFFFF
+
+
+def following_error_word(counts):
+    """The word a drive records for a following error: revolutions x 750000."""
+    return int(round(counts / COUNTS_PER_REV * 750000.0)) & 0xFFFFFFFF
 
 
 def capture_word(source, channel, sample):
@@ -233,7 +266,8 @@ class RegistryDevice:
                 self.store[(GRAPH, rid)] = [bytes(0), True]
             self.store[(GRAPH, CAPTURE_DATA)] = [bytes(128), True]
             self.graph = {"fill_reads": fill_reads, "never_trigger": never_trigger, "page_bytes": page_bytes,
-                          "sources": [0, 0, 0, 0], "location": 0, "reads_left": 0, "armed": 0}
+                          "sources": [0, 0, 0, 0], "location": 0, "reads_left": 0, "armed": 0,
+                          "armed_at": 0.0, "period_s": SERVO_S, "motion": None}
 
     def graph_state(self):
         with self.lock:
@@ -253,15 +287,21 @@ class RegistryDevice:
             g["location"] = self._graph_value(TRIGGER_LOCATION)
             g["reads_left"] = g["fill_reads"]
             g["armed"] += 1
+            g["armed_at"] = self._graph_clock()
+            period = max(1, self._graph_value(SAMPLE_PERIOD))
+            servo = 2 * SERVO_S if self._held_number(SWITCHING_FREQUENCY) == 4 else SERVO_S
+            g["period_s"] = period * servo
+            g["motion"] = None
             self.store[(GRAPH, TRIGGER_STATE2)][0] = (0).to_bytes(4, "big")
         elif path[1] == TRIGGER_STATE and number == 2:
             self.store[(GRAPH, TRIGGER_STATE2)][0] = (2).to_bytes(4, "big")
+            self._graph_record()
         elif path[1] == CAPTURE_PAGE:
             page = number & 0xFFFFFFFF
             data = bytearray()
             for k in range(32):
                 word = 32 * page + k
-                w = capture_word(g["sources"][word % 4], word % 4, word // 4) if word < 4 * CAPTURE_SAMPLES else 0
+                w = self._graph_word(word) if word < 4 * CAPTURE_SAMPLES else 0
                 data += (w & 0xFFFF).to_bytes(2, "big") + ((w >> 16) & 0xFFFF).to_bytes(2, "big")
             size = g["page_bytes"]
             self.store[(GRAPH, CAPTURE_DATA)] = [bytes(data[:size]) + bytes(max(0, size - len(data))), True]
@@ -276,7 +316,42 @@ class RegistryDevice:
         if g["reads_left"] > 0:
             g["reads_left"] -= 1
             return
+        if self.axis and self._graph_clock() < g["armed_at"] + CAPTURE_SAMPLES * g["period_s"]:
+            return  # the buffer is still filling
         self.store[path][0] = (1 if g["never_trigger"] else 3).to_bytes(4, "big")
+        if not g["never_trigger"]:
+            self._graph_record()
+
+    def _graph_clock(self):
+        return self.axis.clock() if self.axis else time.monotonic()
+
+    def _held_number(self, path):
+        held = self.store.get(path)
+        return int.from_bytes(held[0], "big", signed=True) if held and held[0] else 0
+
+    def _graph_record(self):
+        """The capture ends now: the motion of the motor over its samples,
+        the last sample taken now, for the channels that sample it."""
+        g = self.graph
+        if not self.axis:
+            return
+        self.axis.advance(self.store)
+        end = self._graph_clock()
+        times = [end - (CAPTURE_SAMPLES - 1 - k) * g["period_s"] for k in range(CAPTURE_SAMPLES)]
+        g["motion"] = {"velocity": [velocity_word(self.axis.velocity_at(t)) for t in times],
+                       "following_error": [following_error_word(self.axis.following_error_at(t)) for t in times]}
+
+    def _graph_word(self, word):
+        """The recorded word at that place of the buffer (4 x sample + channel)."""
+        g = self.graph
+        channel, sample = word % 4, word // 4
+        source = g["sources"][channel]
+        motion = g["motion"]
+        if motion is not None and source in SOURCE_VELOCITY:
+            return motion["velocity"][sample]
+        if motion is not None and source == SOURCE_FOLLOWING_ERROR:
+            return motion["following_error"][sample]
+        return capture_word(source, channel, sample)
 
     # ----- control ---------------------------------------------------------
 

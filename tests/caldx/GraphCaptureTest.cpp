@@ -1,0 +1,327 @@
+// The Graph page's capture as a user sets it up and runs it: File > New
+// makes a Kor-3 project, and on its Graph page the channels' sources, the
+// buffer size (whose share of the buffer the page shows beside it), the
+// sample period, the trigger channel and the samples before the trigger are
+// typed and clicked. File > Save, Close and Open bring them back onto the
+// page. An index is added and typed on its page, the drive's Modbus Id on the
+// Setup page, and Device > Download takes the project to the simulated
+// drive on the serial line: the drive holds the capture's settings. Online,
+// the index's Initiate moves the drive; the Graph page's Run arms the
+// capture, the capture state the drive reports reaches the page, and Plot
+// opens the graph window, whose curves show the drive's velocity and
+// following error while it moved. A new project's Device > Upload Drive
+// brings the settings back onto its Graph page.
+#include "appframe/MainFrame.h"
+#include "appframe/QdMultiDocTemplate.h"
+#include "caldx/AServerApp.h"
+#include "projmodel/CUApp.h"
+#include "projmodel/UApp3CommonInstances.h"
+#include "projmodel/diag/GraphWindow.h"
+#include "projmodel/diag/UApp3Graph.h"
+#include "registry/CoRegistry.h"
+#include "registry/VariantInt.h"
+#include "tests/appframe/AppframeTest.h"
+#include "tests/caldx/DriveForProject.h"
+#include "tests/caldx/MenuDriver.h"
+#include "tests/caldx/NewDialog.h"
+#include "tests/caldx/PageEdits.h"
+#include "tests/caldx/ScannerChoice.h"
+#include "tests/caldx/UserHands.h"
+#include "tests/platform/qt_app.h"
+#include "tests/sim/SimDevice.h"
+#include "viewkit/editors/SvcChart.h"
+#include "zentar/CZentarFileSave.h"
+#include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+using namespace aft;
+
+// Named apart: the sources of the test program share unity batches.
+namespace graphcapture {
+namespace {
+
+// The Graph page's controls.
+constexpr int kSource1 = 41143;  // + 5 a channel
+constexpr int kBufferSize = 41163, kBufferSizePercent = 41166, kSamplePeriod = 44538, kTriggerChannel1 = 44533;
+constexpr int kTriggerSamples = 44542, kSampleRateText = 44539, kTriggerStateText = 44541;
+constexpr int kRun = 44528, kPlot = 44530;
+// The index page's fields of the distance and the velocity, and its Initiate.
+constexpr int kDistField = 41296, kVelField = 41384, kInitiateButton = 44096;
+
+// The widget of the shown page with that control id.
+template <class W>
+W* ControlOf(ZentarView* view, int id) {
+    QWidget* page = view->GetSoftView() ? view->GetSoftView()->GetWindow() : nullptr;
+    if (!page) return nullptr;
+    for (W* w : page->findChildren<W*>())
+        if (w->property("ctrlId").toInt() == id && w->isVisibleTo(page)) return w;
+    return nullptr;
+}
+
+// The text a control of the page shows: an edit field's or a label's.
+std::string ShownBy(ZentarView* view, int id) {
+    if (QLineEdit* e = ControlOf<QLineEdit>(view, id)) return e->text().trimmed().toStdString();
+    if (QLabel* l = ControlOf<QLabel>(view, id)) return l->text().trimmed().toStdString();
+    return "<no control " + std::to_string(id) + ">";
+}
+
+// Types the text into the page's field with that id and presses Return.
+void TypeInto(ZentarView* view, int id, const char* text) {
+    QLineEdit* field = ControlOf<QLineEdit>(view, id);
+    ASSERT_NE(field, nullptr) << "no field " << id;
+    ASSERT_TRUE(field->isEnabled() && !field->isReadOnly()) << "field " << id << " takes no typing";
+    hands::Type(field, QString::fromLatin1(text));
+    QApplication::processEvents();
+}
+
+// Clicks the page's button with that id once it is enabled.
+void Press(ZentarView* view, int id) {
+    QAbstractButton* button = nullptr;
+    ASSERT_TRUE(ProcessUntil(
+        [&] {
+            button = ControlOf<QAbstractButton>(view, id);
+            return button && button->isEnabled();
+        },
+        20000))
+        << "button " << id << " is missing or greyed";
+    // A radio button or a check box takes a click on its box.
+    const bool boxed = qobject_cast<QRadioButton*>(button) || qobject_cast<QCheckBox*>(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, boxed ? QPoint(6, button->height() / 2) : QPoint());
+}
+
+// The integer value the project holds for the parameter.
+int64_t ProjectValue(CoRegistry& reg, const char* name) {
+    TqlVariant v;
+    int64_t out = INT64_MIN;
+    EXPECT_EQ(reg.GetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
+    EXPECT_TRUE(VariantToInt64(v, out)) << name;
+    return out;
+}
+
+// The drive's value at the registry path ("object,item") as a signed
+// number of its size, or INT64_MIN when it holds none.
+int64_t DriveValue(SimDevice& sim, const std::string& at) {
+    const std::string answer = sim.Command(R"({"cmd":"regdev_get","path":[)" + at + "]}");
+    const size_t from = answer.find("\"value\": \"");
+    const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
+    if (to == std::string::npos || to == from + 10) return INT64_MIN;
+    const std::string hex = answer.substr(from + 10, to - from - 10);
+    int64_t v = std::stoll(hex, nullptr, 16);
+    const int bits = static_cast<int>(hex.size()) * 4;
+    if (bits < 64 && v >= (int64_t{1} << (bits - 1))) v -= int64_t{1} << bits;
+    return v;
+}
+
+// The capture set up on the page, as the page shows it.
+struct Shown {
+    std::string sources[4], size, share, period, rate, samples;
+    bool triggerOn[4] = {};
+};
+Shown ShownOnTheGraphPage(ZentarView* view) {
+    Shown s;
+    for (int ch = 0; ch < 4; ++ch) {
+        s.sources[ch] = ShownBy(view, kSource1 + 5 * ch);
+        QAbstractButton* radio = ControlOf<QAbstractButton>(view, kTriggerChannel1 + ch);
+        s.triggerOn[ch] = radio && radio->isChecked();
+    }
+    s.size = ShownBy(view, kBufferSize);
+    s.share = ShownBy(view, kBufferSizePercent);
+    s.period = ShownBy(view, kSamplePeriod);
+    s.rate = ShownBy(view, kSampleRateText);
+    s.samples = ShownBy(view, kTriggerSamples);
+    return s;
+}
+
+// What the user set up: feedback velocity, following error, command
+// velocity and none; half the buffer; 20 servo updates a sample; the
+// trigger on channel 2 with 300 samples before it.
+void ExpectTheSetUp(const Shown& s, const char* when) {
+    SCOPED_TRACE(when);
+    const char* sources[4] = {"1", "4", "0", "8"};
+    for (int ch = 0; ch < 4; ++ch) {
+        EXPECT_EQ(s.sources[ch], sources[ch]) << "channel " << ch + 1;
+        EXPECT_EQ(s.triggerOn[ch], ch == 1) << "trigger channel " << ch + 1;
+    }
+    EXPECT_EQ(s.size, "32");
+    EXPECT_EQ(s.share, "50");
+    EXPECT_EQ(s.period, "20");
+    EXPECT_EQ(s.rate, "Total of 512 samples over 1.0240 sec");
+    EXPECT_EQ(s.samples, "300");
+}
+
+class GraphCapture : public roundtrip::SerialDriveTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(SerialDriveTest::SetUp());
+        // The drive of a new Kor-3 project, with its axis at rest.
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})"));
+    }
+    void TearDown() override {
+        CZentarFileSave::SetAnswerer({});
+        SerialDriveTest::TearDown();
+    }
+    // The project's Graph page shown by a click on its node.
+    static bool ShowTheGraph(ZentarView* view) { return hands::ClickNode(view, QStringLiteral("Graph")); }
+    // File > Close of the active project; true once the kind holds none.
+    static bool CloseThroughMenu(MainFrame* frame, QdMultiDocTemplate* kind) {
+        if (!menus::Choose(frame, "&File", "&Close")) return false;
+        return ProcessUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return kind->GetDocuments().empty();
+        });
+    }
+};
+
+TEST_F(GraphCapture, TheCaptureSetUpOnTheGraphPageIsKeptSentAndPlotsTheDrivesMotion) {
+    const std::string path = home.File("capture.kor3");
+    std::filesystem::remove(path);
+    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
+        dlg.Answer(path, FALSE);
+        return true;
+    });
+    AServerApp app(OpeningChosen("CaldxGraphCapture-", path));
+    ASSERT_TRUE(app.InitInstance({}));
+    MainFrame* frame = app.Frame();
+    frame->resize(1100, 800);
+    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
+    ASSERT_NE(kor3, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(made, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+
+    // A new project captures the whole buffer; the page shows its share.
+    ASSERT_TRUE(ShowTheGraph(view));
+    EXPECT_EQ(ShownBy(view, kBufferSize), "64");
+    EXPECT_EQ(ShownBy(view, kBufferSizePercent), "100");
+    const char* sources[4] = {"1", "4", "0", "8"};
+    for (int ch = 0; ch < 4; ++ch) ASSERT_NO_FATAL_FAILURE(TypeInto(view, kSource1 + 5 * ch, sources[ch]));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(view, kBufferSize, "32"));
+    EXPECT_EQ(ShownBy(view, kBufferSizePercent), "50") << "the share follows the size typed";
+    ASSERT_NO_FATAL_FAILURE(TypeInto(view, kSamplePeriod, "20"));
+    ASSERT_NO_FATAL_FAILURE(Press(view, kTriggerChannel1 + 1));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(view, kTriggerSamples, "300"));
+    ExpectTheSetUp(ShownOnTheGraphPage(view), "as typed");
+    EXPECT_TRUE(made->IsProjectModified());
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    // File > Save, Close and Open: the page shows the capture as it was set up.
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Save"));
+    ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
+    ASSERT_TRUE(CloseThroughMenu(frame, kor3)) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
+    ASSERT_TRUE(ProcessUntil([&] { return kor3->GetDocuments().size() == 1u; }));
+    auto* reopened = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().front());
+    ASSERT_NE(reopened, nullptr);
+    view = dynamic_cast<ZentarView*>(reopened->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(ShowTheGraph(view));
+    ExpectTheSetUp(ShownOnTheGraphPage(view), "after File > Open");
+    EXPECT_FALSE(reopened->IsProjectModified()) << "a project just opened and shown";
+    CoRegistry& reg = reopened->GetCoRegistry();
+
+    // An index long under way at its velocity, typed on its page.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Indexes")));
+    UAppNodeBase* indexes = reopened->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idIndexes);
+    ASSERT_NE(indexes, nullptr);
+    ASSERT_NE(pageedits::AddAnInstance(view, reopened->GetUApp(), indexes), nullptr) << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(TypeInto(view, kDistField, "100000"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(view, kVelField, "10"));
+    const int64_t velocity = ProjectValue(reg, "Index.0.Vel");
+    ASSERT_GT(velocity, 0);
+    ASSERT_GT(ProjectValue(reg, "Index.0.Dist") / velocity, 60) << "the index ends within a minute";
+
+    // Device > Download: the drive holds the capture's settings.
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*reopened));
+    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *reopened));
+    boxes.clear();
+    std::string title;
+    PickFirstScannedDevice(&title, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    EXPECT_EQ(title, "Download to Device ID 1");
+    ASSERT_TRUE(reopened->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    const struct {
+        const char* item;
+        int64_t value;
+    } held[] = {{"8909", 1}, {"8910", 4}, {"8911", 0}, {"8912", 8}, {"8913", 20},
+                // channel 2 (coded 3 x 2) with 212 samples after the trigger
+                {"8914", 2 * (4 * 212 - 1)}};
+    for (const auto& h : held)
+        EXPECT_EQ(DriveValue(sim, std::string("20622,") + h.item), h.value) << "Graph item " << h.item;
+
+    // Online: the index moves the drive, and a capture taken while it moves
+    // plots its velocity and following error.
+    ASSERT_TRUE(hands::ClickNode(view, QString::fromStdString(
+                                           dynamic_cast<UApp3CommonInstances*>(indexes)->Instances()[0]->GetCaption())));
+    ASSERT_NO_FATAL_FAILURE(Press(view, kInitiateButton));
+    ASSERT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8298") == 1; }, 20000))
+        << "the drive does not move";  // MotorAxis.CommandingMotion
+    ASSERT_TRUE(ShowTheGraph(view));
+    ExpectTheSetUp(ShownOnTheGraphPage(view), "online");
+    auto* graph = dynamic_cast<UApp3Graph*>(reopened->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idGraph));
+    ASSERT_NE(graph, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Press(view, kRun));
+    ASSERT_TRUE(ProcessUntil([&] { return ShownBy(view, kTriggerStateText) == "Filled and Triggered"; }, 60000))
+        << ShownBy(view, kTriggerStateText);
+    ASSERT_NO_FATAL_FAILURE(Press(view, kPlot));
+    ASSERT_TRUE(ProcessUntil([&] { return graph->GetGraphWindow() != nullptr; }, 20000)) << AllBoxes();
+    SvcChart* chart = graph->GetGraphWindow()->GetHwndGraph();
+    ASSERT_EQ(chart->Subsets(), 3) << "channel 4 samples nothing";
+    EXPECT_EQ(chart->SubsetLabel(0), "Feedback Velocity");
+    EXPECT_EQ(chart->SubsetLabel(1), "Following Error");
+    EXPECT_EQ(chart->SubsetLabel(2), "Command Velocity");
+    // The drive's velocity in rpm, as the project reads it (hundredths of a
+    // revolution a minute); its following error a millisecond of the motion,
+    // in revolutions of 10000 counts.
+    const double rpm = static_cast<double>(velocity) / 100.0;
+    const double lag = static_cast<double>(velocity) * 0.001 / 10000.0;
+    // Half the buffer was uploaded: the samples of the other half stay 0.
+    ASSERT_EQ(chart->Data(0).size(), 512u);
+    for (int s : {0, 100, 255, 256, 511}) {
+        const double moved = s < 256 ? 1.0 : 0.0;
+        EXPECT_NEAR(chart->Data(0)[s].y(), moved * rpm, 0.01) << "sample " << s;
+        EXPECT_NEAR(chart->Data(2)[s].y(), moved * rpm, 0.01) << "sample " << s;
+        EXPECT_NEAR(chart->Data(1)[s].y(), moved * lag, 0.00001) << "sample " << s;
+    }
+    EXPECT_NEAR(chart->Data(0)[511].x(), 511 * 20 * 0.0001, 1e-6);
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    // A new project's Device > Upload Drive brings the capture back.
+    ZentarBaseDoc* copy = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*copy));
+    boxes.clear();
+    PickFirstScannedDevice(&title, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
+    EXPECT_EQ(title, "Upload from Device ID 1");
+    ASSERT_TRUE(copy->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    auto* copyView = dynamic_cast<ZentarView*>(copy->GetFirstView());
+    ASSERT_NE(copyView, nullptr);
+    ASSERT_TRUE(ShowTheGraph(copyView));
+    ExpectTheSetUp(ShownOnTheGraphPage(copyView), "after Device > Upload Drive");
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+}  // namespace
+}  // namespace graphcapture
