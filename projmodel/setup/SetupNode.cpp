@@ -1,5 +1,7 @@
 #include "projmodel/setup/SetupNode.h"
 
+#include <algorithm>
+
 #include "appframe/PrintJob.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/setup/SetupPageKit.h"
@@ -87,6 +89,9 @@ int SetupPage::StretchControl(UINT id, const RECT& area) {
     if (!control) return 0;
     RECT r{};
     control->GetWindowRect(&r);
-    control->SetSize(area.right - 5 - r.left, area.bottom - 5 - r.top);
+    // A control that starts below the view's bottom (a tab control under a
+    // long page) keeps a usable height: the page scrolls down to it.
+    control->SetSize(std::max(area.right - 5 - r.left, kMinStretched),
+                     std::max(area.bottom - 5 - r.top, kMinStretched));
     return 1;
 }

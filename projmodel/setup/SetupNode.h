@@ -63,4 +63,5 @@ public:
     // Sizes a control to the area less a 5-pixel margin at the right and
     // bottom, its top-left corner kept; 0 without the control.
     int StretchControl(UINT id, const RECT& area);
+    static constexpr int kMinStretched = 200;  // pixels a stretched control keeps at least
 };

@@ -700,6 +700,81 @@ TEST_F(LivePages, PositionAndVelocityShowInTheUsersUnits) {
     OfflineAndQuit(app, doc);
 }
 
+// Online, the Online tab of a page that sets up a quantity of the motor or
+// the master, or a motion object, shows what the drive holds of it: each
+// page chosen in the tree as a user chooses it, its Online tab shown, and a
+// reading the drive holds (set on the drive) shown in its field, which
+// takes no typing. Offline the tab is hidden.
+TEST_F(LivePages, TheOnlineTabsShowWhatTheDriveHolds) {
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    AServerApp::Environment env;
+    env.instanceName = "CaldxOnlineTabs-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    app.Frame()->resize(1100, 800);
+    ZentarBaseDoc* doc = NewOfKind(app, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    CUApp* uapp = doc->GetUApp();
+    auto choose = [&](const std::string& caption) {
+        for (UAppNodeBase* node : EveryNode(uapp->GetUappRoot()))
+            if (node->GetCaption() == caption && view->GetTreeCtrl()->ItemOf(node)) return Choose(*view, *uapp, node);
+        return false;
+    };
+    // The page, the reading its Online tab shows, what is set on the drive
+    // (the axis' position for its counts) and to what, and what the field
+    // then shows.
+    const struct {
+        const char* page;
+        const char* reading;
+        const char* set;
+        long value;
+        const char* shown;
+    } tabs[] = {
+        {"Position", "MotorAxis.PosnFeedbackInCounts", "MotorAxis.PosnFeedback", 3333, "3333"},
+        {"Torque", "MotorAxis.TorqueCommandLimited", "MotorAxis.TorqueCommandLimited", 42, "42"},
+        {"Master Units", "MasterAxis.MasterEncRevCount", "MasterAxis.MasterEncRevCount", 17, "17"},
+        {"Gearing", "Gear.CommandInProgress", "Gear.CommandInProgress", 1, "1"},
+    };
+    // Offline the pages show no Online tab.
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(tab.page);
+        ASSERT_TRUE(choose(tab.page));
+        QLineEdit* field = FieldOf(*doc, tab.reading);
+        ASSERT_NE(field, nullptr);
+        EXPECT_FALSE(field->isVisibleTo(view->GetSoftView()->GetWindow()));
+    }
+    ASSERT_NO_FATAL_FAILURE(GoOnline(*doc, roundtrip::kKor3Module));
+    for (const auto& tab : tabs) {
+        SCOPED_TRACE(tab.page);
+        const std::vector<RegistryIdType> set = PathOf(doc->GetCoRegistry(), tab.set);
+        const std::vector<RegistryIdType> path = PathOf(doc->GetCoRegistry(), tab.reading);
+        ASSERT_FALSE(set.empty() || path.empty());
+        // The value at the width the drive keeps the item in (hex).
+        const std::string before = Value(set);
+        ASSERT_FALSE(before.empty()) << tab.set;
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%0*lx", static_cast<int>(before.size()), static_cast<unsigned long>(tab.value));
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + SimPathIds(set) + R"(],"value":")" + hex + "\"}"));
+        ASSERT_TRUE(choose(tab.page));
+        QLineEdit* field = FieldOf(*doc, tab.reading);
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->isReadOnly());
+        EXPECT_TRUE(ProcessUntil(
+            [&] {
+                return field->isVisibleTo(view->GetSoftView()->GetWindow()) && field->isEnabled() &&
+                       field->text().trimmed() == QString::fromLatin1(tab.shown);
+            },
+            60000))
+            << tab.reading << " shows \"" << field->text().toStdString() << "\" (visible "
+            << field->isVisibleTo(view->GetSoftView()->GetWindow()) << ", enabled " << field->isEnabled()
+            << ") while the drive holds " << Value(path);
+        EXPECT_TRUE(doc->IsConnected());
+    }
+    OfflineAndQuit(app, doc);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, LivePagesOfKind,
                          ::testing::Values(Kind{"Kor-3 Setup", roundtrip::kKor3Module},
                                            Kind{"Kor-4 Setup", roundtrip::kKor4Module},
