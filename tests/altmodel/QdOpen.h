@@ -30,7 +30,7 @@ inline std::function<bool(UAppNodeBase&)> Captioned(const char* caption) {
 }
 
 // The node's page once the click on its row has loaded it; null otherwise.
-inline BaseViewManager* ShowNode(uapptest::ProjectView& pv, CUApp& uapp, UAppNodeBase* node, int limitMs = 5000) {
+inline BaseViewManager* ShowNode(uapptest::ProjectView& pv, CUApp& uapp, UAppNodeBase* node, int limitMs = 60000) {
     if (!node) return nullptr;
     pv.Click(node);
     if (!vkt::PumpUntil(

@@ -139,7 +139,7 @@ protected:
         app.Frame()->SendCommand(ZentarBaseDoc::ID_RECONNECT);
         ASSERT_TRUE(doc.IsConnected()) << AllBoxes();
         EXPECT_EQ(doc.GetRegistry()->IsOnline(), S_OK);
-        EXPECT_TRUE(ProcessUntil([&] { return uapp.GetOnlineStatus() == 1; }, 10000));
+        EXPECT_TRUE(ProcessUntil([&] { return uapp.GetOnlineStatus() == 1; }));
         EXPECT_TRUE(boxes.empty()) << AllBoxes();
     }
     // The node's page, chosen in the project tree as the user does, once it
@@ -152,8 +152,7 @@ protected:
         tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(item, 0));
         tree->OnListEvent(CoSvcTreeCtrl::kClick);
         if (!ProcessUntil(
-                [&] { return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded(); },
-                10000))
+                [&] { return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded(); }))
             return nullptr;
         EXPECT_EQ(uapp.GetBvmCurrent()->_GetRegistryInterface(), doc.GetRegistry());
         EXPECT_EQ(doc.GetRegistry()->IsOnline(), S_OK);

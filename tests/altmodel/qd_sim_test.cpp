@@ -77,7 +77,7 @@ protected:
         conn.Close();
     }
     // Runs the view's ticks until done.
-    bool Until(const std::function<bool()>& done) { return vkt::PumpUntil(done, 10000); }
+    bool Until(const std::function<bool()>& done) { return vkt::PumpUntil(done); }
     // Holding registers of the drive.
     std::vector<int> Holding(int address, int count) { return sim.RegisterMap("holding", address, count); }
 
@@ -170,7 +170,7 @@ TEST_F(QdSim, OnlineTheDrivesReadingsRefuseTypingWhileASettingTakesIt) {
     const RegistryIdType bus[] = {kBusVoltage[0], kBusVoltage[1], 0, 0, 0};
     const RegistryIdType shunt[] = {20635, 8456, 0, 0, 0};
     RegistryIdType stopDecel[] = {20654, 0x204B, 0, 0, 0};  // VelocityGroup.StopDecel
-    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idStatus), 10000), nullptr);
+    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idStatus)), nullptr);
     const struct {
         const char* what;
         UINT id;
@@ -190,7 +190,7 @@ TEST_F(QdSim, OnlineTheDrivesReadingsRefuseTypingWhileASettingTakesIt) {
 
     TqlVariant zero(0L);
     ASSERT_EQ(conn.reg->GetRegistryInterface()->SetAttribute(stopDecel, ATTR_cvxValue, zero), S_OK);
-    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idAcceleration), 10000), nullptr);
+    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idAcceleration)), nullptr);
     QLineEdit* decel = qdtest::ShownField(pv, 48093);
     ASSERT_NE(decel, nullptr);
     EXPECT_FALSE(decel->isReadOnly());
@@ -215,7 +215,7 @@ TEST_F(QdSim, TheStatusPageShowsTheDrivesBusVoltageAsItChanges) {
     const RegistryIdType bus[] = {kBusVoltage[0], kBusVoltage[1], 0, 0, 0};
     TqlVariant digits;
     const int lsb = registry->GetAttribute(bus, ATTR_LSBDigits, digits) == S_OK ? static_cast<long>(digits) : 0;
-    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idStatus), 10000), nullptr);
+    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idStatus)), nullptr);
     QLineEdit* field = qdtest::ShownField(pv, 47138);
     ASSERT_NE(field, nullptr);
     // The field shows the drive's raw value scaled by its digits.
@@ -230,7 +230,7 @@ TEST_F(QdSim, TheStatusPageShowsTheDrivesBusVoltageAsItChanges) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":40,"values":[0,523]})"));
     EXPECT_TRUE(Until([&] { return shows(523); })) << field->text().toStdString();
     // Left for another page, the reading is no longer polled.
-    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idSetup), 10000), nullptr);
+    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idSetup)), nullptr);
     auto guard = conn.reg->Lock();
     EXPECT_EQ(conn.reg->GetRegNode(Addr{kBusVoltage[0], kBusVoltage[1]})->GetPollCount(), 0);
 }
@@ -370,7 +370,7 @@ protected:
 };
 
 TEST_F(QdSimFaults, TheShownPagePollsCountsLogAndPowerUpCountersAndStopsWhenLeft) {
-    auto* page = dynamic_cast<vmQdFaults*>(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idFaults), 10000));
+    auto* page = dynamic_cast<vmQdFaults*>(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idFaults)));
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(Until([&] { return page->IsPolling(); }));
     int value = 1000;
@@ -382,7 +382,7 @@ TEST_F(QdSimFaults, TheShownPagePollsCountsLogAndPowerUpCountersAndStopsWhenLeft
         EXPECT_TRUE(Until([&] { return Has(item, value); }));
     }
     qdtest::Shot(&pv.frame, "qd_sim_faults");
-    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idSetup), 10000), nullptr);
+    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idSetup)), nullptr);
     EXPECT_FALSE(page->IsPolling());
     for (const Item& item : items) EXPECT_EQ(Polls(item), 0) << item.name;
     for (const auto& b : boxes.Shown())
@@ -418,7 +418,7 @@ protected:
         });
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(Until([&] { return uapp.GetOnlineStatus() == 1; }));
-        page = dynamic_cast<vmQdJog*>(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idJog), 10000));
+        page = dynamic_cast<vmQdJog*>(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idJog)));
         ASSERT_NE(page, nullptr);
     }
     QAbstractButton* Button(UINT id) {
@@ -455,7 +455,7 @@ TEST_F(QdSimJog, AJogStartedOnThePageStopsOnButtonUpAndOnPageChange) {
     EXPECT_EQ(Panel(), (std::vector<int>{vmQdJog::kOpcodeJogStop, 1}));
 
     ASSERT_NO_FATAL_FAILURE(StartJog(vmQdJog::kReverse, 2));
-    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idPosition), 10000), nullptr);
+    ASSERT_NE(qdtest::ShowNode(pv, uapp, uapp.GetUappRoot()->FindNode(UAppNodeBase::idPosition)), nullptr);
     EXPECT_EQ(page->Hold().GetState(), PressAndHold::State::Idle);
     EXPECT_EQ(Panel(), (std::vector<int>{vmQdJog::kOpcodeJogStop, 2}));
 }
@@ -491,7 +491,7 @@ TEST_F(QdSimJog, EachMotionPageOpensOnline) {
     for (const auto& p : pages) {
         SCOPED_TRACE(p.caption);
         BaseViewManager* shown =
-            qdtest::ShowNode(pv, uapp, qdtest::FindNode(uapp.GetUappRoot(), qdtest::Captioned(p.caption)), 10000);
+            qdtest::ShowNode(pv, uapp, qdtest::FindNode(uapp.GetUappRoot(), qdtest::Captioned(p.caption)));
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->GetuiDialog(), p.dialog);
         QStringList labels;
@@ -535,7 +535,7 @@ TEST_F(QdSimIndexerDn, EveryPageOpensOnlineWithItsLabels) {
         const std::string caption = node->GetCaption();
         if (node->GetNodeID() == UAppNodeBase::idIndex && node->GetNodeInstance() > 1) continue;
         SCOPED_TRACE(caption);
-        BaseViewManager* page = qdtest::ShowNode(pv, uapp, node, 10000);
+        BaseViewManager* page = qdtest::ShowNode(pv, uapp, node);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->_GetRegistryInterface(), conn.reg->GetRegistryInterface());
         page->ChangeOnlineStatus(1);

@@ -97,7 +97,7 @@ TEST(BatchSim, AScriptDownloadsItsSetsToTheDeviceAndReadsOneBack) {
     frame.SendCommand(ID_BATCH_TEST);
     EXPECT_FALSE(frame.OnUpdateBatchTest());
     EXPECT_TRUE(frame.OnUpdateAbortBatchTest());
-    ASSERT_TRUE(ProcessUntil([&] { return !frame.IsBatchTestRunning(); }, 20000));
+    ASSERT_TRUE(ProcessUntil([&] { return !frame.IsBatchTestRunning(); }));
 
     EXPECT_EQ(frame.GetBatchCommMode(), 3);
     const std::vector<std::string>& calls = DocLog::Get().calls;

@@ -36,7 +36,7 @@ constexpr int kPort = 9;
 
 SimDevice& Sim() { return SimDevice::Shared(); }
 
-bool PumpUntil(const std::function<bool()>& done, int limitMs = 10000) { return ProcessUntil(done, limitMs); }
+bool PumpUntil(const std::function<bool()>& done, int limitMs = 60000) { return ProcessUntil(done, limitMs); }
 
 // A document that keeps every answer it owns.
 class ChannelDoc : public TestDoc {
@@ -118,7 +118,7 @@ TEST_F(Line, TheDocumentConnectsValidatesAndGetsItsAnswersThroughTheProxy) {
     MsgItem* unanswered = ReadItem(9704);
     unanswered->GetPDI()->m_nPacketTimeout = 100;
     ASSERT_TRUE(doc.OnRequest(unanswered));
-    ASSERT_TRUE(PumpUntil([&] { return !doc.IsLinked(); }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !doc.IsLinked(); }));
     ASSERT_EQ(doc.answers.size(), 2u);
     EXPECT_EQ(doc.answers[1]->GetStatus(), ER_TIMEOUT);
     ASSERT_FALSE(boxes.Shown().empty());

@@ -148,7 +148,7 @@ TEST_F(DeviceMenu, OnlineEachDriveCommandReachesTheDrive) {
     EXPECT_TRUE(ProcessUntil([&] { return !boxes.empty(); })) << "the refusal is not told";
     EXPECT_NE(AllBoxes().find("Feedhold"), std::string::npos) << AllBoxes();
     EXPECT_EQ(DriveValue(sim, kFeedhold), 0);
-    EXPECT_TRUE(ProcessUntil([&] { return !Button(frame, QStringLiteral("Feedhold"))->isChecked(); }, 5000))
+    EXPECT_TRUE(ProcessUntil([&] { return !Button(frame, QStringLiteral("Feedhold"))->isChecked(); }))
         << AllBoxes();
     boxes.clear();
 
@@ -176,7 +176,7 @@ TEST_F(DeviceMenu, OnlineEachDriveCommandReachesTheDrive) {
         QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
     ASSERT_TRUE(menus::Choose(frame, "&Device", "Change &Address..."));
-    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; })) << AllBoxes();
     // Only the question that the address lies outside the scanner's range
     // (1 to 4 unless set otherwise), answered Yes.
     ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
@@ -192,7 +192,7 @@ TEST_F(DeviceMenu, OnlineEachDriveCommandReachesTheDrive) {
     // reads what the restarted drive holds.
     ASSERT_TRUE(menus::Choose(frame, "&Device", "Reboo&t Drive"));
     EXPECT_EQ(WarmStarts(), 2) << AllBoxes();
-    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; })) << AllBoxes();
     for (const std::string& b : boxes)
         EXPECT_NE(b.find("upload the NVM values"), std::string::npos) << AllBoxes();
     EXPECT_TRUE(menus::Enabled(frame, "&Device", "&Disconnect"));
@@ -213,7 +213,7 @@ TEST_F(DeviceMenu, OnlineEachDriveCommandReachesTheDrive) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
     boxes.clear();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "Re&connect"));
-    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; })) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
 
     app.CloseAllDocuments(TRUE);
@@ -391,7 +391,7 @@ TEST_P(DeviceMenuOfKind, DownloadRebootDisconnectAndReconnect) {
 
     PickFirstScannedDevice(nullptr, nullptr);
     ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
-    ASSERT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; }, 20000)) << AllBoxes();
+    ASSERT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; })) << AllBoxes();
     EXPECT_EQ(WarmStarts(), warmStarts + 1) << AllBoxes();
     boxes.clear();
 
@@ -405,7 +405,7 @@ TEST_P(DeviceMenuOfKind, DownloadRebootDisconnectAndReconnect) {
     // the NVM values).
     ASSERT_TRUE(menus::Choose(frame, "&Device", "Reboo&t Drive"));
     EXPECT_EQ(WarmStarts(), warmStarts + 2) << AllBoxes();
-    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; })) << AllBoxes();
     for (const std::string& b : boxes)
         EXPECT_TRUE(b.find("upload the NVM values") != std::string::npos ||
                     b.find("will be lost if you upload") != std::string::npos)
@@ -415,7 +415,7 @@ TEST_P(DeviceMenuOfKind, DownloadRebootDisconnectAndReconnect) {
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     ASSERT_FALSE(doc->IsConnected());
     ASSERT_TRUE(menus::Choose(frame, "&Device", "Re&connect"));
-    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; })) << AllBoxes();
     // Going online offers the drive's NVM values, nothing else.
     for (const std::string& b : boxes) EXPECT_NE(b.find("upload the NVM values"), std::string::npos) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));

@@ -353,7 +353,7 @@ TEST_F(DeviceRoundTrip, TheUsersRoadThroughTheMenus) {
     // Reconnect takes the drive up again on the path it has: the drive
     // holds the sequence id of the project it took.
     ASSERT_TRUE(menus::Choose(frame, "&Device", "Re&connect"));
-    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; })) << AllBoxes();
     EXPECT_TRUE(menus::Enabled(frame, "&Device", "&Disconnect"));
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     ASSERT_FALSE(doc->IsConnected());
@@ -449,7 +449,7 @@ TEST_F(DeviceRoundTrip, ALostLineIsNoticedAtTheNextTick) {
     PickInScanner();
     frame->SendCommand(kDownload);
     ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }, 20000));
+    ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }));
     // The user picks the project's root in the tree: its page is the current one.
     auto* tree = view->TreePane()->findChild<QTreeView*>();
     ASSERT_NE(tree, nullptr);
@@ -462,7 +462,7 @@ TEST_F(DeviceRoundTrip, ALostLineIsNoticedAtTheNextTick) {
     EXPECT_TRUE(ProcessUntil([&] {
         const std::string line = uapp->GetStatusText();
         return line.find("Drive") != std::string::npos && frame->StatusPane()->text().toStdString() == line;
-    }, 20000)) << frame->StatusPane()->text().toStdString() << " / " << uapp->GetStatusText();
+    })) << frame->StatusPane()->text().toStdString() << " / " << uapp->GetStatusText();
     calcOnlineKor3* calc = uapp->GetCalcOnlineKor3();
     ASSERT_NE(calc, nullptr);
     TqlSplitterView::PaneState range;
@@ -477,7 +477,7 @@ TEST_F(DeviceRoundTrip, ALostLineIsNoticedAtTheNextTick) {
     // The line goes silent: the registry lets the device go at the
     // document's heartbeat, the container at its own next tick.
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"timeout","count":-1})"));
-    ASSERT_TRUE(ProcessUntil([&] { return doc->GetRegistry()->IsOnline() != S_OK; }, 30000)) << AllBoxes();
+    ASSERT_TRUE(ProcessUntil([&] { return doc->GetRegistry()->IsOnline() != S_OK; })) << AllBoxes();
     ASSERT_EQ(uapp->DoTick(CUApp::kTimerId), S_OK);
     EXPECT_EQ(uapp->GetOnlineStatus(), 0u);
     frame->OnTimer(1);
@@ -490,7 +490,7 @@ TEST_F(DeviceRoundTrip, ALostLineIsNoticedAtTheNextTick) {
         << frame->StatusPane()->text().toStdString();
     // The document lets the line go at its next heartbeat: the drive's
     // non-volatile values are no longer offered.
-    EXPECT_TRUE(ProcessUntil([&] { return !doc->IsConnected(); }, 20000));
+    EXPECT_TRUE(ProcessUntil([&] { return !doc->IsConnected(); }));
     frame->OnTimer(1);
     EXPECT_FALSE(frame->IsCommandEnabled(14566u));
     view->UpdatePanes();

@@ -231,17 +231,17 @@ TEST_F(DownloadedMotion, AnIndexTypedInUserUnitsRunsItsDistanceOnTheDriveAndCome
     ASSERT_TRUE(ShowTheIndex(*made, view));
     QAbstractButton* initiate = ControlOf<QAbstractButton>(view, kInitiateButton);
     ASSERT_NE(initiate, nullptr);
-    ASSERT_TRUE(ProcessUntil([&] { return initiate->isEnabled(); }, 20000)) << "Initiate stays greyed online";
+    ASSERT_TRUE(ProcessUntil([&] { return initiate->isEnabled(); })) << "Initiate stays greyed online";
     EXPECT_FALSE(Ticked(view));
     QTest::mouseClick(initiate, Qt::LeftButton);
-    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8452") != start; }, 20000)) << AllBoxes();
-    EXPECT_TRUE(ProcessUntil([&] { return Ticked(view) && ShownBy(view, kInProgressField) == "1"; }, 20000))
+    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8452") != start; })) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return Ticked(view) && ShownBy(view, kInProgressField) == "1"; }))
         << "the page does not show the index running: " << ShownBy(view, kInProgressField).toStdString();
     EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8298") == 0; }, 60000))
         << "the index does not end";  // MotorAxis.CommandingMotion
     // 2.5 revolutions of the motor's 2048-line encoder, four counts a line.
     EXPECT_EQ(DriveValue(sim, "20486,8452") - start, 2 * 8192 + 4096);
-    EXPECT_TRUE(ProcessUntil([&] { return !Ticked(view) && ShownBy(view, kCompleteField) == "1"; }, 20000))
+    EXPECT_TRUE(ProcessUntil([&] { return !Ticked(view) && ShownBy(view, kCompleteField) == "1"; }))
         << "the Initiate box stays ticked after the move";
     EXPECT_EQ(ShownBy(view, kInProgressField).toStdString(), "0");
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
@@ -319,8 +319,7 @@ TEST_F(DownloadedMotion, AProjectSavedForSecureDownloadReachesTheDriveChosenInTh
                 list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, UploadAll2Dlg::IDC_LIST))
                            : nullptr;
                 return list && list->GetItemCount() > 0 && !list->GetItemText(0, 1).empty();
-            },
-            30000));
+            }));
         if (!dlg) return;
         title = dlg->windowTitle().toStdString();
         if (list && list->GetItemCount() > 0) {
@@ -336,7 +335,7 @@ TEST_F(DownloadedMotion, AProjectSavedForSecureDownloadReachesTheDriveChosenInTh
     EXPECT_EQ(title, "Secure Download");
     EXPECT_EQ(listed, "1");
     // The distance saved is the drive's; the document of the download is gone.
-    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20487,32768,8198") == distance; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20487,32768,8198") == distance; })) << AllBoxes();
     EXPECT_TRUE(ProcessUntil([&] { return frame->GetActiveQdDoc() == nullptr; }));
 
     app.CloseAllDocuments(TRUE);
@@ -406,7 +405,7 @@ TEST_F(DownloadedMotion, AnIndexShowsWhatWasTypedOnItsPageOnlineAndInTheProjectU
                 return false;
         return true;
     };
-    const bool same = ProcessUntil([&] { return showsAsOffline(view); }, 20000);
+    const bool same = ProcessUntil([&] { return showsAsOffline(view); });
     for (size_t i = 0; i < offline.size(); ++i) {
         EXPECT_EQ(ShownBy(view, kIndexFields[i].field).toStdString(), offline[i].value.toStdString())
             << kIndexFields[i].name << " online";
@@ -513,9 +512,9 @@ TEST_F(DownloadedMotion, AHomeTypedOnItsPageTakesTheDrivesAxisBackToItsReference
     ASSERT_NE(ShowHomeZero(*made, view), nullptr);
     QAbstractButton* initiate = ControlOf<QAbstractButton>(view, kInitiateButton);
     ASSERT_NE(initiate, nullptr);
-    ASSERT_TRUE(ProcessUntil([&] { return initiate->isEnabled(); }, 20000)) << "Initiate stays greyed online";
+    ASSERT_TRUE(ProcessUntil([&] { return initiate->isEnabled(); })) << "Initiate stays greyed online";
     QTest::mouseClick(initiate, Qt::LeftButton);
-    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8270") != away; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8270") != away; })) << AllBoxes();
     EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8298") == 0; }, 60000))
         << "the home does not end";  // MotorAxis.CommandingMotion
     EXPECT_EQ(DriveValue(sim, "20486,8270"), 0) << "the axis did not stop at its reference";
@@ -639,14 +638,14 @@ TEST_F(DownloadedMotion, AJogTypedOnItsPageIsSavedDownloadedRunByItsButtonsAndCo
         SCOPED_TRACE(press.button);
         QAbstractButton* button = HeldButtonOf(view, press.button);
         ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(ProcessUntil([&] { return button->isEnabled(); }, 20000)) << "the jog button stays greyed online";
+        ASSERT_TRUE(ProcessUntil([&] { return button->isEnabled(); })) << "the jog button stays greyed online";
         const int64_t from = DriveValue(sim, "20486,8270");  // MotorAxis.PosnFeedback
         QTest::mousePress(button, Qt::LeftButton);
-        EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8271") == press.sign * velocity; }, 20000))
+        EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8271") == press.sign * velocity; }))
             << "the axis runs at " << DriveValue(sim, "20486,8271") << AllBoxes();  // MotorAxis.VelFeedback
-        EXPECT_TRUE(ProcessUntil([&] { return (DriveValue(sim, "20486,8270") - from) * press.sign > 0; }, 20000));
+        EXPECT_TRUE(ProcessUntil([&] { return (DriveValue(sim, "20486,8270") - from) * press.sign > 0; }));
         QTest::mouseRelease(button, Qt::LeftButton);
-        EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8298") == 0; }, 20000))
+        EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8298") == 0; }))
             << "the jog does not stop";  // MotorAxis.CommandingMotion
         EXPECT_EQ(DriveValue(sim, "20486,8271"), 0);
     }
@@ -741,7 +740,7 @@ TEST_F(DownloadedMotion, SetupChoicesAndTheUserUnitsScaleReachTheDriveAndComeBac
     hands::Type(distance, QStringLiteral("30000"));
     EXPECT_EQ(ProjectValue(reg, "DistUnits.CharacteristicLength"), 2);
     EXPECT_EQ(ProjectValue(reg, "DistUnits.CharacteristicDistance"), 30000);
-    EXPECT_TRUE(ProcessUntil([&] { return ShownBy(view, kRevolutionText).contains(QStringLiteral("1.5000")); }, 10000))
+    EXPECT_TRUE(ProcessUntil([&] { return ShownBy(view, kRevolutionText).contains(QStringLiteral("1.5000")); }))
         << ShownBy(view, kRevolutionText).toStdString();
 
     // Device > Download: the drive holds them.
@@ -951,7 +950,7 @@ TEST_F(DownloadedMotion, TheDrivesAutoTuneRunsFromTheMotorPageAndWhatItMeasuredI
     ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motor")));
     QAbstractButton* autoTune = ControlOf<QAbstractButton>(view, kAutoTuneButton);
     ASSERT_NE(autoTune, nullptr);
-    ASSERT_TRUE(ProcessUntil([&] { return autoTune->isEnabled(); }, 20000)) << "Auto Tune stays greyed online";
+    ASSERT_TRUE(ProcessUntil([&] { return autoTune->isEnabled(); })) << "Auto Tune stays greyed online";
 
     // Auto Tune, mode 3, Proceed: the drive takes the mode and waits for its
     // enable; Abort ends the run, and Cancel closes the dialog.
@@ -960,10 +959,10 @@ TEST_F(DownloadedMotion, TheDrivesAutoTuneRunsFromTheMotorPageAndWhatItMeasuredI
     QTimer::singleShot(0, [&] {
         QPointer<QWidget> dlg;
         CloseWhenDone closer{dlg};
-        ASSERT_TRUE(ProcessUntil([&] { return (dlg = AutoTuneDialog()) != nullptr; }, 20000));
+        ASSERT_TRUE(ProcessUntil([&] { return (dlg = AutoTuneDialog()) != nullptr; }));
         ASSERT_NO_FATAL_FAILURE(Click(dlg, kTuneMode3));
         ASSERT_NO_FATAL_FAILURE(Click(dlg, kProceed));
-        armed = ProcessUntil([&] { return EnabledIn(dlg, kAbort) && !EnabledIn(dlg, IDCANCEL); }, 20000) &&
+        armed = ProcessUntil([&] { return EnabledIn(dlg, kAbort) && !EnabledIn(dlg, IDCANCEL); }) &&
                 DriveValue(sim, "20624,8944") == 3;
         ASSERT_NO_FATAL_FAILURE(Click(dlg, kAbort));
         afterAbort = DriveValue(sim, "20624,8944");
@@ -983,10 +982,10 @@ TEST_F(DownloadedMotion, TheDrivesAutoTuneRunsFromTheMotorPageAndWhatItMeasuredI
     QTimer::singleShot(0, [&] {
         QPointer<QWidget> dlg;
         CloseWhenDone closer{dlg};
-        ASSERT_TRUE(ProcessUntil([&] { return (dlg = AutoTuneDialog()) != nullptr; }, 20000));
+        ASSERT_TRUE(ProcessUntil([&] { return (dlg = AutoTuneDialog()) != nullptr; }));
         ASSERT_NO_FATAL_FAILURE(Click(dlg, kTuneMode3));
         ASSERT_NO_FATAL_FAILURE(Click(dlg, kProceed));
-        running = ProcessUntil([&] { return dlg && EnabledIn(dlg, kAbort); }, 20000);
+        running = ProcessUntil([&] { return dlg && EnabledIn(dlg, kAbort); });
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
         closed = ProcessUntil([&] { return !dlg || !dlg->isVisible(); }, 60000);
     });

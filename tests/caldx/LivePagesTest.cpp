@@ -138,8 +138,7 @@ protected:
             [&] {
                 return uapp.GetUappCurrent() == node &&
                        (!node->GetViewManager() || (uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded()));
-            },
-            10000);
+            });
     }
 
     // The live fields of a shown page and of every page of its tabs.
@@ -201,7 +200,7 @@ protected:
         ASSERT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
         // Polling starts once the calculations have run, as after a connect.
         doc.GetRegistry()->InvokeAllCalcs();
-        ASSERT_TRUE(ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == 1; }, 10000));
+        ASSERT_TRUE(ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == 1; }));
     }
 
     std::string Value(const std::vector<RegistryIdType>& path) {
@@ -447,7 +446,7 @@ protected:
         ASSERT_EQ(doc.GetStream()->OpenTcp(2, "127.0.0.1", FALSE), 0) << doc.GetStream()->GetLastStatusText();
         ASSERT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
         doc.GetRegistry()->InvokeAllCalcs();
-        ASSERT_TRUE(ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == 1; }, 10000));
+        ASSERT_TRUE(ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == 1; }));
     }
 
     // The program started (every box answered OK), a project of the case's
@@ -489,12 +488,12 @@ TEST_P(PagesOfKindOnline, EveryPageGoesOnlineUnderTheRegistrysLockWithoutWaiting
         const size_t shown = boxes->Shown().size();
         const int loops = lockedboxes::EventLoopsUnderLock();
         ASSERT_EQ(reg->SetOnlineStatus(0), S_OK);
-        ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 0; }, 10000));
+        ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 0; }));
         // The registry tells its subscribers of the online flag under its lock.
         ASSERT_EQ(reg->SetOnlineStatus(1), S_OK);
         EXPECT_EQ(lockedboxes::EventLoopsUnderLock(), loops) << "waited on the drive under the registry's lock";
         reg->InvokeAllCalcs();
-        ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }, 10000));
+        ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         EXPECT_EQ(lockedboxes::EventLoopsUnderLock(), loops) << "waited on the drive under the registry's lock";

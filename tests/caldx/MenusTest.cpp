@@ -881,7 +881,7 @@ TEST_F(MenusTest, ContextHelpOnEveryPageOfEveryKindSaysNoHelpFileIsInstalledOnce
             if (!item) continue;
             tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(item, 0));
             tree->OnListEvent(CoSvcTreeCtrl::kClick);
-            if (!ProcessUntil([&] { return pageedits::Shows(uapp, node); }, 10000)) continue;
+            if (!ProcessUntil([&] { return pageedits::Shows(uapp, node); })) continue;
             QWidget* page = view->GetSoftView()->GetWindow();
             if (!page) continue;
             QWidget* control = nullptr;
@@ -1131,8 +1131,7 @@ TEST_F(MenusTest, NewOnTheProgramCollectionAddsAProgramAndSelectsIt) {
                 return current && current->GetNodeID() == UAppNodeBase::idProgram &&
                        tree->currentIndex().data().toString().toStdString() == current->GetCaption() &&
                        uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded();
-            },
-            20000);
+            });
     };
     const size_t before = programs->Instances().size();
 

@@ -335,8 +335,7 @@ inline UAppNodeBase* AddAnInstance(ZentarView* view, CUApp* uapp, UAppNodeBase* 
             const std::vector<UAppCommonInstance*> now = collection->Instances();
             made = now.empty() ? nullptr : now.back();
             return made && Shows(uapp, made);
-        },
-        10000);
+        });
     return came ? made : nullptr;
 }
 
@@ -446,7 +445,7 @@ inline std::vector<std::string> EditOnEveryPage(ZentarBaseDoc& doc) {
     EXPECT_NE(view, nullptr);
     EXPECT_NE(uapp, nullptr);
     if (!view || !uapp) return edited;
-    EXPECT_TRUE(ProcessUntil([&] { return uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); }, 10000));
+    EXPECT_TRUE(ProcessUntil([&] { return uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); }));
     CoRegistry& reg = doc.GetCoRegistry();
     std::vector<std::string> dialogs;
     QTimer closer;
@@ -465,7 +464,7 @@ inline std::vector<std::string> EditOnEveryPage(ZentarBaseDoc& doc) {
         if (!item) continue;
         tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(item, 0));
         tree->OnListEvent(CoSvcTreeCtrl::kClick);
-        if (!ProcessUntil([&] { return Shows(uapp, node); }, 10000)) continue;
+        if (!ProcessUntil([&] { return Shows(uapp, node); })) continue;
         std::string caption = node->GetCaption(), what;
         if (UAppNodeBase* made = AddAnInstance(view, uapp, node)) caption += " / " + made->GetCaption();
         if (EditShownPage(view, reg, what)) edited.push_back(caption + ": " + what);
@@ -488,7 +487,7 @@ inline std::vector<std::string> TypeIntoEveryField(ZentarBaseDoc& doc, std::vect
     EXPECT_NE(view, nullptr);
     EXPECT_NE(uapp, nullptr);
     if (!view || !uapp) return typed;
-    EXPECT_TRUE(ProcessUntil([&] { return uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); }, 10000));
+    EXPECT_TRUE(ProcessUntil([&] { return uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); }));
     CoRegistry& reg = doc.GetCoRegistry();
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -502,7 +501,7 @@ inline std::vector<std::string> TypeIntoEveryField(ZentarBaseDoc& doc, std::vect
         if (!item) continue;
         tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(item, 0));
         tree->OnListEvent(CoSvcTreeCtrl::kClick);
-        if (!ProcessUntil([&] { return Shows(uapp, node); }, 10000)) continue;
+        if (!ProcessUntil([&] { return Shows(uapp, node); })) continue;
         CSoftView* soft = view->GetSoftView();
         QWidget* page = soft ? soft->GetWindow() : nullptr;
         if (!page) continue;

@@ -295,8 +295,7 @@ protected:
             [&] {
                 return uapp.GetUappCurrent() == node &&
                        (!node->GetViewManager() || (uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded()));
-            },
-            10000);
+            });
     }
 
     // The checks of one shown page or tab view, and of its tabs in turn.
@@ -540,7 +539,7 @@ protected:
         ASSERT_NE(view, nullptr);
         CUApp* uapp = doc.GetUApp();
         ASSERT_NE(uapp, nullptr);
-        ASSERT_TRUE(ProcessUntil([&] { return uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); }, 10000));
+        ASSERT_TRUE(ProcessUntil([&] { return uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); }));
         boxesSeen = boxes.Shown().size();
         Marks marks = MarksOf(doc);
         const std::vector<UAppNodeBase*> nodes = EveryNode(uapp->GetUappRoot());
@@ -586,7 +585,7 @@ protected:
         }
         ASSERT_EQ(doc.GetStream()->OpenTcp(mapped ? 2 : 1, "127.0.0.1", FALSE), 0) << doc.GetStream()->GetLastStatusText();
         ASSERT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
-        ASSERT_TRUE(ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == 1; }, 10000));
+        ASSERT_TRUE(ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == 1; }));
     }
     // The register-mapped drive's holding register of its peak current.
     static constexpr int kPeakCurrentRegister = 50;

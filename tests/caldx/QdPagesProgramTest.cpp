@@ -78,8 +78,7 @@ protected:
         CoSvcTreeCtrl* tree = view.GetTreeCtrl();
         tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(tree->ItemOf(node), 0));
         tree->OnListEvent(CoSvcTreeCtrl::kClick);
-        if (!ProcessUntil([&] { return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded(); },
-                          10000))
+        if (!ProcessUntil([&] { return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded(); }))
             return nullptr;
         return uapp.GetBvmCurrent();
     }
@@ -118,7 +117,7 @@ TEST_F(QdPagesProgram, EachPageOpensOnlineFromTheProjectTreeAndAJogStopsOnButton
     }
     ASSERT_EQ(doc->GetStream()->OpenTcp(kDriveUnit, "127.0.0.1", FALSE), 0) << doc->GetStream()->GetLastStatusText();
     ASSERT_EQ(doc->GetRegistry()->SetOnlineStatus(1), S_OK);
-    ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }, 10000));
+    ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }));
 
     const struct {
         const char* caption;

@@ -45,8 +45,7 @@ inline void PickFirstScannedDevice(std::string* title, std::string* device) {
                 dlg = QApplication::activeModalWidget();
                 list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, ScanRangeDlg::IDC_LIST)) : nullptr;
                 return list && list->GetItemCount() > 0 && !list->GetItemText(0, 1).empty();
-            },
-            30000));
+            }));
         if (!dlg) return;
         if (title) *title = dlg->windowTitle().toStdString();
         if (device && list) *device = list->GetItemText(0, 1);

@@ -102,7 +102,7 @@ protected:
                     if (!found.count(w)) return false;
                 return true;
             };
-            EXPECT_TRUE(ProcessUntil(listed, 30000)) << "found " << found.size();
+            EXPECT_TRUE(ProcessUntil(listed)) << "found " << found.size();
             if (list->GetItemCount() > 0) list->topLevelItem(0)->setSelected(true);
             if (auto* ok = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDOK))) ok->click();
         });

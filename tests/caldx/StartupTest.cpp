@@ -59,7 +59,7 @@ TEST_F(StartupTest, WindowMessagesPostedFromAnotherThreadReachTheWindowsByTheEve
         std::thread([&] {
             for (int i = 0; i < kPosted; ++i) PostMessage(window.Handle(), WM_USER + 7, 0, 0);
         }).join();
-        EXPECT_TRUE(ProcessUntil([&] { return told.load() == kPosted; }, 30000))
+        EXPECT_TRUE(ProcessUntil([&] { return told.load() == kPosted; }))
             << told.load() << " of " << kPosted << " posted messages came";
         app.ExitInstance();
         delete app.Frame();

@@ -85,7 +85,7 @@ TEST(UploadAllDialog, TheDriveChosenInTheDialogIsUploaded) {
             dlg = QApplication::activeModalWidget();
             list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, kDeviceList)) : nullptr;
             return list && list->GetItemCount() > 0 && !list->GetItemText(0, 1).empty();
-        }, 30000));
+        }));
         if (list && list->GetItemCount() > 0) {
             listed = list->GetItemText(0, 0) + " #" + list->GetItemText(0, 1);
             list->topLevelItem(0)->setSelected(true);

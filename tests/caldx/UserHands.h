@@ -50,8 +50,7 @@ inline bool ClickToolbar(MainFrame* frame, const QString& text) {
         [&] {
             frame->UpdateToolbarButtons();
             return action->isEnabled();
-        },
-        10000);
+        });
     EXPECT_TRUE(enabled) << "the toolbar button " << text.toStdString() << " stays greyed";
     auto* button = qobject_cast<QAbstractButton*>(frame->ToolBar()->widgetForAction(action));
     EXPECT_NE(button, nullptr) << text.toStdString();
@@ -95,8 +94,7 @@ inline bool ClickNode(ZentarView* view, const QString& caption) {
                                        return tree->currentIndex() == row && current &&
                                               current->GetCaption() == caption.toStdString() && uapp->GetBvmCurrent() &&
                                               uapp->GetBvmCurrent()->IsDialogLoaded();
-                                   },
-                                   20000);
+                                   });
     EXPECT_TRUE(shown) << "the page of " << caption.toStdString() << " did not come";
     return shown;
 }
@@ -200,8 +198,7 @@ inline void InScannerPick(ScannerVisit* visit, const std::array<int, 5>& range, 
                 dlg = QApplication::activeModalWidget();
                 list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, ScanRangeDlg::IDC_LIST)) : nullptr;
                 return list != nullptr;
-            },
-            20000);
+            });
         EXPECT_TRUE(opened) << "no scanner came";
         if (!opened) return;
         visit->title = dlg->windowTitle().toStdString();

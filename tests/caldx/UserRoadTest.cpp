@@ -104,7 +104,7 @@ protected:
         ZentarBaseDoc* before = Active();
         ChooseInNewDialog(kind);
         if (!menus::Choose(frame, "&File", "&New")) return nullptr;
-        if (!ProcessUntil([&] { return Active() && Active() != before; }, 20000)) return nullptr;
+        if (!ProcessUntil([&] { return Active() && Active() != before; })) return nullptr;
         return Active();
     }
     // The Setup page of the project shows these values.
@@ -233,7 +233,7 @@ protected:
         ASSERT_TRUE(download.listed);
         ASSERT_TRUE(made->IsConnected()) << AllBoxes();
         ZentarView* view = ViewOf(made);
-        ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
+        ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; })) << ConnectionPane(view);
     }
     // A new project's Modbus Id typed and its download made through the
     // scanner, then its Graph page opened online with no box.
@@ -325,7 +325,7 @@ TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
     ASSERT_TRUE(made->IsConnected()) << AllBoxes();
     EXPECT_NE(made->GetRegistry()->IsTargetModified(), S_OK) << AllBoxes();
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
-    EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
+    EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; })) << ConnectionPane(view);
 
     // The Status page shows what the drive reports, and follows it.
     ASSERT_NO_FATAL_FAILURE(Open(view, "Status"));
@@ -333,7 +333,7 @@ TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
     ASSERT_NE(bus, nullptr);
     auto busVoltage = [&](int volts) {
         SetSimValue(drive, made->GetCoRegistry(), "MotorAxis.BusVoltage", volts);
-        return ProcessUntil([&] { return bus->text() == QString::number(volts); }, 20000);
+        return ProcessUntil([&] { return bus->text() == QString::number(volts); });
     };
     EXPECT_TRUE(busVoltage(0)) << bus->text().toStdString();
     EXPECT_TRUE(busVoltage(325)) << bus->text().toStdString();
@@ -356,8 +356,8 @@ TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
     ASSERT_TRUE(drive.Cmd(R"({"cmd":"clear_faults"})"));
     boxes.clear();
     ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Reconnect")));
-    ASSERT_TRUE(ProcessUntil([&] { return made->IsConnected() == TRUE; }, 20000)) << AllBoxes();
-    EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
+    ASSERT_TRUE(ProcessUntil([&] { return made->IsConnected() == TRUE; })) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; })) << ConnectionPane(view);
     // Only the question whether the drive's non-volatile values come too.
     ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
     EXPECT_NE(boxes[0].find("upload the NVM values"), std::string::npos) << AllBoxes();
@@ -405,10 +405,9 @@ TEST_F(UserRoad, TheReadmesStepsFromNewProjectToReopenedUpload) {
         [&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return !open(copy);
-        },
-        20000));
+        }));
     ASSERT_TRUE(menus::Choose(frame, "&File", "&1 " + path));
-    ASSERT_TRUE(ProcessUntil([&] { return Active() && Active()->GetPathName() == path; }, 20000));
+    ASSERT_TRUE(ProcessUntil([&] { return Active() && Active()->GetPathName() == path; }));
     EXPECT_EQ(SetupValues(Active()), Typed());
     ExpectOpenedAtTopLeft(ViewOf(Active())->GetSoftView(), "Setup, reopened");
 
@@ -441,27 +440,27 @@ TEST_F(Kor4Road, OnlineTheGraphPageCapturesAndStaysQuietThroughAReconnect) {
         return false;
     };
     QPointer<QPushButton> run;
-    ASSERT_TRUE(ProcessUntil([&] { return (run = button("Run")) && run->isEnabled(); }, 20000));
+    ASSERT_TRUE(ProcessUntil([&] { return (run = button("Run")) && run->isEnabled(); }));
     auto armed = [&](int times) {
         return m_drive->Command(R"({"cmd":"regdev_graph"})").find("\"armed\": " + std::to_string(times)) !=
                std::string::npos;
     };
     run->click();
-    EXPECT_TRUE(ProcessUntil([&] { return armed(1) && shows("Filled and Triggered"); }, 30000));
+    EXPECT_TRUE(ProcessUntil([&] { return armed(1) && shows("Filled and Triggered"); }));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
-    ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Disconnected"; }, 20000)) << ConnectionPane(view);
+    ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Disconnected"; })) << ConnectionPane(view);
     boxes.clear();
     ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Reconnect")));
-    ASSERT_TRUE(ProcessUntil([&] { return made->IsConnected() == TRUE; }, 20000)) << AllBoxes();
-    EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; }, 20000)) << ConnectionPane(view);
+    ASSERT_TRUE(ProcessUntil([&] { return made->IsConnected() == TRUE; })) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(view) == "Connected"; })) << ConnectionPane(view);
     // The page, opened again after the reconnect (which leaves the project
     // at its root), captures again.
     ASSERT_NO_FATAL_FAILURE(Open(view, "Graph"));
-    ASSERT_TRUE(ProcessUntil([&] { return (run = button("Run")) && run->isEnabled(); }, 20000));
+    ASSERT_TRUE(ProcessUntil([&] { return (run = button("Run")) && run->isEnabled(); }));
     run->click();
-    EXPECT_TRUE(ProcessUntil([&] { return armed(2) && shows("Filled and Triggered"); }, 30000))
+    EXPECT_TRUE(ProcessUntil([&] { return armed(2) && shows("Filled and Triggered"); }))
         << m_drive->Command(R"({"cmd":"regdev_graph"})") << " " << AllBoxes();
     ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
     EXPECT_NE(boxes[0].find("upload the NVM values"), std::string::npos) << AllBoxes();
@@ -488,8 +487,8 @@ TEST_F(UserRoad, OnlineAReconnectLeavesASavedProjectUnchanged) {
     EXPECT_FALSE(made->IsProjectModified()) << "after Disconnect";
     boxes.clear();
     ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Reconnect")));
-    ASSERT_TRUE(ProcessUntil([&] { return made->IsConnected() == TRUE; }, 20000)) << AllBoxes();
-    EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(ViewOf(made)) == "Connected"; }, 20000));
+    ASSERT_TRUE(ProcessUntil([&] { return made->IsConnected() == TRUE; })) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(ViewOf(made)) == "Connected"; }));
     EXPECT_FALSE(made->IsProjectModified()) << "after Reconnect";
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     EXPECT_FALSE(made->IsProjectModified()) << "after the second Disconnect";
@@ -677,17 +676,17 @@ TEST_F(UserRoad, OnlineTheVirtualMastersHeldJogStopsWhenLetGo) {
     for (QAbstractButton* b : view->GetSoftView()->GetWindow()->findChildren<QAbstractButton*>())
         if (b->text() == QLatin1String(">") && b->isVisible()) plus = b;
     ASSERT_NE(plus, nullptr) << "no > button on the Virtual Master page";
-    ASSERT_TRUE(ProcessUntil([&] { return plus->isEnabled(); }, 20000)) << "> stays greyed online";
+    ASSERT_TRUE(ProcessUntil([&] { return plus->isEnabled(); })) << "> stays greyed online";
 
     const int64_t start = heldAt("MasterAxis.PosnFeedback");
     QTest::mousePress(plus, Qt::LeftButton);
     // The master runs while the button is held, and the status bar's reads go on.
-    EXPECT_TRUE(ProcessUntil([&] { return heldAt("MasterAxis.PosnFeedback") > start; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return heldAt("MasterAxis.PosnFeedback") > start; })) << AllBoxes();
     int reads = feedbackReads();
     EXPECT_TRUE(ProcessUntil([&] { return feedbackReads() >= reads + 3; }, 60000)) << "polling stopped while held";
     QTest::mouseRelease(plus, Qt::LeftButton);
     // Let go, the drive took the stop: the master stands.
-    EXPECT_TRUE(ProcessUntil([&] { return heldAt("MasterAxis.VelFeedback") == 0; }, 20000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return heldAt("MasterAxis.VelFeedback") == 0; })) << AllBoxes();
     const int64_t stood = heldAt("MasterAxis.PosnFeedback");
     reads = feedbackReads();
     EXPECT_TRUE(ProcessUntil([&] { return feedbackReads() >= reads + 3; }, 60000)) << "polling stopped after the stop";
@@ -743,13 +742,13 @@ TEST_F(UserRoad, OnlineAProgramRunsOnADriveWhoseEnableInputIsOn) {
         return made->GetRegistry()->ReadDirect(active.data(), v, static_cast<OnlineValueStorageEnum>(0), 0) == S_OK &&
                static_cast<int>(v) == 1;
     };
-    ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled(); }, 20000));
+    ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled(); }));
     EXPECT_FALSE(running());
 
     boxes.clear();
     EXPECT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdRun), 1);
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
-    EXPECT_TRUE(ProcessUntil(running, 20000)) << "the drive does not report the program running";
+    EXPECT_TRUE(ProcessUntil(running)) << "the drive does not report the program running";
     EXPECT_TRUE(made->IsConnected());
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     Quit();

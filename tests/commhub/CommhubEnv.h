@@ -54,7 +54,7 @@ inline HomeEnv& Home() {
 }
 
 // Pumps this thread's messages until done() or the limit passes.
-inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 5000) {
+inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 60000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -88,7 +88,7 @@ public:
         if (!m_slave.Start({nbtest::BinDir() + "/commhub_rtu_slave", m_pty.B(), std::to_string(baud), std::to_string(unit)}, true))
             return false;
         std::string line;
-        return m_slave.ReadLine(line, std::chrono::seconds(10)) && line == "READY";
+        return m_slave.ReadLine(line, std::chrono::seconds(60)) && line == "READY";
     }
     nbtest::Process& Slave() { return m_slave; }
     const std::string& DeviceEnd() const { return m_pty.B(); }

@@ -95,7 +95,7 @@ protected:
         return channel;
     }
     // Queues the item and waits for its answer.
-    const MsgItem* Ask(CommChannel* channel, MsgItem* item, int limitMs = 15000) {
+    const MsgItem* Ask(CommChannel* channel, MsgItem* item, int limitMs = 60000) {
         const size_t before = client.answers.size();
         EXPECT_TRUE(channel->OnRequest(item));
         if (!chtest::PumpUntil([&] { return client.answers.size() > before; }, limitMs)) return nullptr;
@@ -376,7 +376,7 @@ TEST(PymodbusCounters, ABroadcastThatDoesNotAddUpFails) {
     nbtest::Process peer;
     ASSERT_TRUE(peer.Start({"/usr/bin/python3", nbtest::SourceDir() + "/tests/commhub/pymodbus_identity_peer.py", pty.B(), "1"}, true));
     std::string ready;
-    ASSERT_TRUE(peer.ReadLine(ready, std::chrono::seconds(20)));
+    ASSERT_TRUE(peer.ReadLine(ready, std::chrono::seconds(60)));
     env.Set("Serial", "Port", std::to_string(kPort));
     env.Set("Serial", "Baud Rate", "19200");
     env.Set("Modbus", "MaxNode", "1");
@@ -390,7 +390,7 @@ TEST(PymodbusCounters, ABroadcastThatDoesNotAddUpFails) {
         const bool found = probe->Connect({1}, nullptr, FALSE) == CS_CONNECTED && probe->IsConnected();
         probe->DestroyWindow();
         return found;
-    }, 20000));
+    }));
     auto* channel = new CommChannel("Modbus");
     channel->SetClientWnd(client.wnd.Handle());
     ASSERT_EQ(channel->Connect({0}, nullptr, FALSE), CS_CONNECTED);
@@ -400,7 +400,7 @@ TEST(PymodbusCounters, ABroadcastThatDoesNotAddUpFails) {
     item->SetAtom(std::make_unique<UInt16>(1, &value));
     item->SetPDI(std::make_unique<ModbusDataItem>("", 10, 1, FG_HOLDING_REGISTER));
     ASSERT_TRUE(channel->OnRequest(item));
-    ASSERT_TRUE(chtest::PumpUntil([&] { return !client.answers.empty(); }, 15000));
+    ASSERT_TRUE(chtest::PumpUntil([&] { return !client.answers.empty(); }));
     EXPECT_EQ(client.answers[0]->GetStatus(), ER_BCAST_FAIL);
     channel->DestroyWindow();
 }

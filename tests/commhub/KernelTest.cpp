@@ -125,7 +125,7 @@ TEST_F(Server, AnExceptionAnswersTheItemAndKeepsTheChannel) {
     Client client;
     CommChannel* channel = Connect(client, {kUnit});
     channel->OnRequest(Item(MSG_READ, 1500, {0}, 1));  // beyond the device's registers
-    ASSERT_TRUE(chtest::PumpUntil([&] { return client.answers.size() == 1; }, 10000));
+    ASSERT_TRUE(chtest::PumpUntil([&] { return client.answers.size() == 1; }));
     EXPECT_EQ(client.answers[0]->GetStatus(), ER_EXCEPTION);
     EXPECT_TRUE(channel->IsConnected2());
     EXPECT_EQ(client.disconnects, 0);
@@ -226,7 +226,7 @@ TEST_F(Server, AClientThatDropsItsChannelOnAFailedAnswerLeavesTheServerSound) {
     MsgItem* read = Item(MSG_READ, 1, {0}, 1);
     read->GetPDI()->m_nPacketTimeout = 100;
     channel->OnRequest(read);
-    const bool answered = chtest::PumpUntil([&] { return answers.size() == 1 && disconnects == 1; }, 15000);
+    const bool answered = chtest::PumpUntil([&] { return answers.size() == 1 && disconnects == 1; });
     Device().Slave().Resume();
     ASSERT_TRUE(answered);
     EXPECT_EQ(answers[0]->GetStatus(), ER_TIMEOUT);
@@ -244,7 +244,7 @@ TEST_F(Server, ThePacketLogNeverShowsTheProgramKeyWords) {
     CommChannel* channel = Connect(client, {kUnit});
     channel->OnRequest(Item(MSG_WRITE, 9711, {0x1234, 0x5678}, 1));
     channel->OnRequest(Item(MSG_WRITE, 30, {0x0ABC}, 2));
-    ASSERT_TRUE(chtest::PumpUntil([&] { return client.answers.size() == 2; }, 10000));
+    ASSERT_TRUE(chtest::PumpUntil([&] { return client.answers.size() == 2; }));
     channel->DestroyWindow();
     kernel.reset();  // closes the log
     const std::string path = plat::PrivateLogFolder() + "modbus.log";
@@ -272,7 +272,7 @@ TEST_F(Server, ThePacketLogHidesAGuardedWriteSplitAcrossTwoFrames) {
     channel->OnRequest(Item(MSG_WRITE, 100, {0x0ABC, 0x50A9}, 1));
     channel->OnRequest(Item(MSG_WRITE, 102, {0x2383, 0x0005, 0x5A3C, 0x7E81}, 2));
     channel->OnRequest(Item(MSG_WRITE, 106, {0x0DEF}, 3));
-    ASSERT_TRUE(chtest::PumpUntil([&] { return client.answers.size() == 3; }, 10000));
+    ASSERT_TRUE(chtest::PumpUntil([&] { return client.answers.size() == 3; }));
     channel->DestroyWindow();
     kernel.reset();  // closes the log
     std::ifstream in(plat::PrivateLogFolder() + "modbus.log");

@@ -100,7 +100,7 @@ protected:
     void StartLibmodbus(const std::string& line, int unit) {
         ASSERT_TRUE(m_peer.Start({nbtest::BinDir() + "/commhub_rtu_slave", line, "19200", std::to_string(unit)}, true));
         std::string ready;
-        ASSERT_TRUE(m_peer.ReadLine(ready, std::chrono::seconds(10)));
+        ASSERT_TRUE(m_peer.ReadLine(ready, std::chrono::seconds(60)));
     }
     std::unique_ptr<FlashProtocol> Engine() {
         auto engine = std::make_unique<FlashProtocol>(nullptr);
@@ -176,7 +176,7 @@ TEST_F(SerialLine, ABrokenCrcCompletesAtOnceWithStatus13ThenRecovers) {
     nbtest::Process relay;
     ASSERT_TRUE(relay.Start({"/usr/bin/python3", nbtest::SourceDir() + "/tests/commhub/crc_relay.py", deviceEnd, inner.A(), "1"}, true));
     std::string ready;
-    ASSERT_TRUE(relay.ReadLine(ready, std::chrono::seconds(10)));
+    ASSERT_TRUE(relay.ReadLine(ready, std::chrono::seconds(60)));
     StartLibmodbus(inner.B(), 2);
     auto engine = Engine();
     SerialDevice& device = engine->GetSerialDevice();

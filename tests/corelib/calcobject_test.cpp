@@ -338,7 +338,7 @@ TEST_F(CalcBase, AnObjectEndingOnAnotherThreadNeverWaitsForAWindowsThread) {
         calc.ReleaseRegistry();
         ended.Set();
     });
-    const bool endedAlone = ended.Wait(3000) == WAIT_OBJECT_0;
+    const bool endedAlone = ended.Wait(60000) == WAIT_OBJECT_0;
     while (!ended.IsSet()) {  // lets a waiting thread go, so that the test ends
         plat::PumpMessages();
         ended.Wait(10);

@@ -60,7 +60,7 @@ TEST_F(DriveScanTest, MotionModuleInSlot3MovesOnlyFirstFamilyIds) {
     scan.SetPollRate(10);
     scan.SetReplyWait(kReplyWaitMs);
     ASSERT_EQ(scan.Start(), CDriveScan::eOk);
-    for (int i = 0; i < 3000 && !scan.IsInitialScanComplete(); ++i)
+    for (int i = 0; i < 6000 && !scan.IsInitialScanComplete(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(scan.IsInitialScanComplete());
     auto devices = scan.GetDevices();
@@ -102,7 +102,7 @@ TEST_F(DriveScanTest, FindsDevicesFollowsChangesAndReadsInTheForeground) {
     scan.SetReplyWait(kReplyWaitMs);
     ASSERT_EQ(scan.Start(), CDriveScan::eOk);
     auto waitFor = [&](std::function<bool()> cond) {
-        for (int i = 0; i < 3000 && !cond(); ++i) {
+        for (int i = 0; i < 6000 && !cond(); ++i) {
             plat::PumpMessages();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -53,7 +53,7 @@ std::vector<BYTE> Pattern(size_t n) {
 template <class T>
 void DisconnectAfterFrame(SimDevice& sim, const char* prefix, TestTransport& t, std::future<T>& running,
                           std::chrono::seconds limit, const char* failure) {
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
          sim.CountFrames(prefix) == 0 && std::chrono::steady_clock::now() < until;)
         std::this_thread::yield();
     auto disconnect = std::async(std::launch::async, [&] { t.Disconnect(); });
@@ -487,7 +487,7 @@ TEST_P(SimTransport, IdentityReadRegistryMessageAndDisconnectNeverWaitForEachOth
             return false;
         }
     });
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
          sim.CountFrames("0140") == 0 && std::chrono::steady_clock::now() < until;)
         std::this_thread::yield();
     // The stream thread holds a use of the master around its registry
@@ -503,10 +503,10 @@ TEST_P(SimTransport, IdentityReadRegistryMessageAndDisconnectNeverWaitForEachOth
             return E_FAIL;
         }
     });
-    ASSERT_EQ(holding.Wait(5000), WAIT_OBJECT_0);
+    ASSERT_EQ(holding.Wait(60000), WAIT_OBJECT_0);
     DisconnectAfterFrame(sim, "0140", t, identity, std::chrono::seconds(20),
                          "the identity read, the registry message and the disconnect wait for each other");
-    if (message.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    if (message.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
         ADD_FAILURE() << "the registry message never ended";
         std::_Exit(1);
     }
@@ -611,10 +611,10 @@ TEST(TransportConnect, ADroppedConnectionIsRecoveredUnderTwoThreads) {
     std::atomic<int> started{0};
     std::atomic<bool> dropped{false};
     // Each thread goes on until it has had five exchanges after the drop
-    // (at most 20 s); it counts its failures.
+    // (at most a minute); it counts its failures.
     auto run = [&](const std::function<bool()>& exchange) {
         int failures = 0, afterDrop = 0, rounds = 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (afterDrop < 5 && std::chrono::steady_clock::now() < until) {
             const bool wasDropped = dropped.load();
             if (!exchange()) ++failures;
@@ -640,7 +640,7 @@ TEST(TransportConnect, ADroppedConnectionIsRecoveredUnderTwoThreads) {
         });
     });
     // Once both are under way, the device drops the connection.
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
          started.load() < 2 && std::chrono::steady_clock::now() < until;)
         std::this_thread::yield();
     sim.Cmd(R"({"cmd":"drop"})");

@@ -723,7 +723,7 @@ TEST_F(UpgradeDlgSim, TheScanListsTheDriveAtItsAddress) {
         ASSERT_TRUE(scanning->IsScanning());
         auto listed = [&] {
             MbScanListView* list = scanning->GetListView();
-            return ProcessUntil([&] { return list->GetItemCount() > 0 && !list->GetItemText(0, 1).empty(); }, 30000);
+            return ProcessUntil([&] { return list->GetItemCount() > 0 && !list->GetItemText(0, 1).empty(); });
         };
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round == 0 ? "the scan on opening" : "the scan started again");
@@ -793,7 +793,7 @@ TEST_F(UpgradeDlgSim, ADriveTheScanFindsInItsBootLoaderIsUpgraded) {
     scanning->GetWorker().GetTransport().m_nSettleMs = 0;
     scanning->OnInitDialog();
     MbScanListView* list = scanning->GetListView();
-    ASSERT_TRUE(ProcessUntil([&] { return list->GetItemCount() > 0 && list->GetItemText(0, 1) == "5"; }, 30000))
+    ASSERT_TRUE(ProcessUntil([&] { return list->GetItemCount() > 0 && list->GetItemText(0, 1) == "5"; }))
         << "the scan does not list the drive in its boot loader";
     EXPECT_EQ(list->GetItemText(0, 0), "127.0.0.1");
     chosen = BuildImage("scanned", "[Applications]\nAppCount=1\n" + App(0, "Action=YES\n"));

@@ -37,7 +37,7 @@ protected:
 };
 
 template <class Pred>
-bool PumpUntil(Pred pred, int ms) {
+bool PumpUntil(Pred pred, int ms = 60000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
         plat::PumpMessages();
@@ -116,7 +116,7 @@ TEST(ListUpdater, ShowsRecordsAndDropsVanishedOnes) {
     updater.EnableScanner(TRUE);
     updater.CreateThread(1, 0, nullptr, 100);
 
-    const bool shown = PumpUntil([&] { return list.GetItemCount() == 1 && list.GetItemText(0, 6) == "A5"; }, 10000);
+    const bool shown = PumpUntil([&] { return list.GetItemCount() == 1 && list.GetItemText(0, 6) == "A5"; });
     std::string lines;
     for (int i = 0; i < box.count(); ++i) lines += box.item(i)->text().toStdString() + "|";
     EXPECT_TRUE(shown) << list.GetItemCount() << " items; " << updater.GetThreadState() << " " << scanner.GetThreadState() << " " << lines;
@@ -128,16 +128,16 @@ TEST(ListUpdater, ShowsRecordsAndDropsVanishedOnes) {
     EXPECT_EQ(list.GetItemText(0, 5), "1.06");
     EXPECT_EQ(list.GetItemData(0), MbScannerManager::CreateItemData(1, 4, 21, 9, 0, 0));
     EXPECT_EQ(list.GetItemImage(0), 4);
-    EXPECT_TRUE(PumpUntil([&] { return box.count() > 0 && box.item(box.count() - 1)->text().startsWith("Found "); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return box.count() > 0 && box.item(box.count() - 1)->text().startsWith("Found "); }));
 
     d.status = 0;
     scanner.Put(2, d);
-    EXPECT_TRUE(PumpUntil([&] { return list.GetItemCount() == 0; }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return list.GetItemCount() == 0; }));
     }
 
     updater.Stop();
     scanner.Stop();
-    EXPECT_TRUE(PumpUntil([&] { return updater.GetDoneEvent().IsSet() && scanner.GetDoneEvent().IsSet(); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return updater.GetDoneEvent().IsSet() && scanner.GetDoneEvent().IsSet(); }));
     gpManager = nullptr;
 }
 
@@ -156,7 +156,7 @@ TEST(ListUpdater, ManagerScanFillsTheDialogsList) {
     manager.SetMsgListBox(box.GetSafeHwnd());
     manager.Initialize();
     manager.StartScanner(127, 0, 0, 6, 0, 6, 1, 2);
-    const bool both = PumpUntil([&] { return list.GetItemCount() == 2 && !list.GetItemText(1, 1).empty(); }, 20000);
+    const bool both = PumpUntil([&] { return list.GetItemCount() == 2 && !list.GetItemText(1, 1).empty(); });
     EXPECT_TRUE(both) << list.GetItemCount();
     std::set<std::string> ids;
     for (int i = 0; i < list.GetItemCount(); ++i) {

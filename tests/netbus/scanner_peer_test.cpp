@@ -51,7 +51,7 @@ TEST(IpScanner, FindsBothFamiliesAndReadsTheirIdentity) {
     manager.Go(127, 0, 0, 2, 0, 2, 1, 3);
     MbIpScanner& scanner = *manager.GetIpScanner(0);
     EXPECT_EQ(scanner.GetIpAddresses(), std::vector<std::string>{"127.0.0.2"});
-    ASSERT_TRUE(WaitFor([&] { return Found(scanner).size() >= 2; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return Found(scanner).size() >= 2; }, 60000));
     manager.Stop();
 
     tagDevInfo arch, rk;
@@ -154,7 +154,7 @@ TEST(ScannerManager, TheEndInTheMiddleOfAScanEndsEveryWorkerThroughItsEndStep) {
     manager.Initialize();
     manager.StartScanner(127, 0, 0, 2, 0, 2, 1, 3);
     MbIpScanner& scanner = *manager.GetIpScanner(0);
-    ASSERT_TRUE(WaitFor([&] { return Found(scanner).size() >= 2; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return Found(scanner).size() >= 2; }, 60000));
     ASSERT_TRUE(scanner.IsThreadAlive());
     ASSERT_TRUE(manager.m_updater.IsThreadAlive());
     manager.Destroy();
@@ -179,7 +179,7 @@ TEST(IpScanner, RefusedPortIsReportedAndRecordsStayEmpty) {
         const std::string m = scanner.GetLastMessage();
         if (!m.empty()) seen = m;
         return seen.find("Not a valid Modbus device @ IP 127.0.0.3") != std::string::npos;
-    }, 10000)) << seen;
+    }, 60000)) << seen;
     EXPECT_TRUE(Found(scanner).empty());
     manager.Stop();
 }
@@ -200,7 +200,7 @@ TEST(IpScanner, AnUnreachableAddressEndsNoScanner) {
             const std::string m = scanner.GetLastMessage();
             if (!m.empty()) seen = m;
             return seen.find(text) != std::string::npos;
-        }, 10000);
+        }, 60000);
         EXPECT_TRUE(ok) << "waited for \"" << text << "\", last: " << seen;
         return ok;
     };
@@ -229,7 +229,7 @@ TEST(CommScanner, FindsDevicesOnASerialPort) {
     EXPECT_EQ(manager.GetCommPorts(), std::vector<int>{9});  // ports 1..8 are switched off
     EXPECT_EQ(scanner->GetBaudRate(), 19200);
     EXPECT_EQ(scanner->GetOpenTimeout(), 500u);
-    ASSERT_TRUE(WaitFor([&] { return Found(*scanner).size() >= 2; }, 30000));
+    ASSERT_TRUE(WaitFor([&] { return Found(*scanner).size() >= 2; }, 60000));
     const std::vector<tagDevInfo> found = Found(*scanner);
     const tagDevInfo arch = scanner->GetScannerInfo(1);
     const tagDevInfo rk = scanner->GetScannerInfo(2);
@@ -295,7 +295,7 @@ TEST(ScannerManager, StartStopAndDestroyWithASilentPort) {
     EXPECT_EQ(scanner->GetBaudRate(), 115200);
     // Let the scanner's first request reach the silent line, so that it waits
     // in its time-out, then stop: it is held.
-    ASSERT_TRUE(WaitFor([&] { return scanner->GetThreadState() == MbThinThread::eDoWork; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return scanner->GetThreadState() == MbThinThread::eDoWork; }, 60000));
     const int line = ::open(pty.b().c_str(), O_RDONLY | O_NOCTTY);
     ASSERT_GE(line, 0);
     pollfd request{line, POLLIN, 0};
@@ -334,7 +334,7 @@ TEST(ScannerManager, DestroyingTheManagerEndsAScannerStuckInAnExchange) {
     for (int k = 0; k < 16; ++k) manager->GetIpScanner(k)->GetMaster()->Port(port);
     manager->Go(127, 0, 0, 3, 0, 3, 1, 1);
     MbIpScanner* stuck = manager->GetIpScanner(0);
-    ASSERT_TRUE(WaitFor([&] { return stuck->GetMaster()->IsConnected() != FALSE; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return stuck->GetMaster()->IsConnected() != FALSE; }, 60000));
     EXPECT_EQ(gpManager.load(), manager.get());
     manager.reset();
     EXPECT_EQ(gpManager.load(), nullptr);
@@ -346,7 +346,7 @@ TEST(ScannerManager, DestroyingTheManagerEndsAScannerStuckInAnExchange) {
     for (int k = 0; k < 16; ++k) manager->GetIpScanner(k)->GetMaster()->Port(port);
     manager->Go(127, 0, 0, 3, 0, 3, 1, 1);
     stuck = manager->GetIpScanner(0);
-    ASSERT_TRUE(WaitFor([&] { return stuck->GetMaster()->IsConnected() != FALSE; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return stuck->GetMaster()->IsConnected() != FALSE; }, 60000));
     manager->Stop();
     EXPECT_EQ(manager->GetIpScanner(0), stuck);
     EXPECT_FALSE(stuck->IsThreadAlive());

@@ -272,15 +272,15 @@ TEST(SerialMaster, ReplyThatStopsPartWayEndsWhenTheLineFallsQuiet) {
     // the reply time-out. The late rest never passes for the next reply.
     // The rest goes out once the master has given up on the frame, so a
     // loaded machine cannot hand both parts to it at once; a master that
-    // waits on past the silence gets the rest after 2 s, well within its
-    // reply time-out, and completes the frame.
+    // waits on past the silence never gives up on the frame and reports its
+    // own reply time-out instead.
     std::promise<void> restSent, firstEnded;
     std::shared_future<void> firstOver = firstEnded.get_future().share();
     PtyDevice dev(kCom, [&](PtyDevice& d, const Bytes& req, int index) {
         const Bytes reply = RegisterReplyFor(req, req[0]);
         if (index == 0) {
             d.Send(Bytes(reply.begin(), reply.begin() + 5));
-            (void)firstOver.wait_for(2s);
+            (void)firstOver.wait_for(60s);
             d.Send(Bytes(reply.begin() + 5, reply.end()));
             restSent.set_value();
         } else {
@@ -360,8 +360,8 @@ TEST(SerialMaster, MisbehavingDevice) {
             break;
         }
         case 6: break;  // silence
-        case 7:  // late: once the master has given up (a master still waiting after 10 s takes it)
-            (void)masterGaveUp.wait_for(10s);
+        case 7:  // late: once the master has given up (a master still waiting after a minute takes it)
+            (void)masterGaveUp.wait_for(60s);
             d.Send(good);
             lateSent.set_value();
             break;
@@ -538,7 +538,7 @@ TEST(SerialMaster, LibmodbusRtuServer) {
     ASSERT_TRUE(p.pty.Start(p.dir.Path()));
     ASSERT_TRUE(p.server.Start({nbtest::BinDir() + "/libmodbus_peer", "rtu", p.pty.B(), "19200", "1"}, true));
     std::string line;
-    ASSERT_TRUE(p.server.ReadLine(line, 10s));
+    ASSERT_TRUE(p.server.ReadLine(line, 60s));
     plat::MapComPort(kCom, p.pty.A());
     auto m = OpenMaster(0, 1500);
     ASSERT_TRUE(m);

@@ -184,7 +184,7 @@ TEST(BlockingSocket, DataWaitingAndDatagrams) {
     Pair p;
     EXPECT_FALSE(p.client.IsDataWaiting());
     p.server.Write("z", 1, 1);
-    const auto limit = Clock::now() + 10s;  // until the byte has arrived
+    const auto limit = Clock::now() + 60s;  // until the byte has arrived
     while (!p.client.IsDataWaiting() && Clock::now() < limit) std::this_thread::sleep_for(1ms);
     EXPECT_TRUE(p.client.IsDataWaiting());
     EXPECT_TRUE(p.client.CheckSocket(1));

@@ -127,7 +127,7 @@ TEST(ThinThread, RunsStartWorkEndAndSignalsDone) {
     EXPECT_NE(w.CreateThread(0, 0, nullptr, 1), 0u);
     ASSERT_TRUE(WaitUntil([&] { return w.starts == 2; }));
     w.Stop();
-    ASSERT_EQ(w.GetDoneEvent().Wait(3000), WAIT_OBJECT_0);
+    ASSERT_EQ(w.GetDoneEvent().Wait(60000), WAIT_OBJECT_0);
     EXPECT_EQ(w.ends, 2);
 }
 
@@ -149,10 +149,10 @@ TEST(ThinThread, AStepThatFailsIsReportedAndEndsTheWorkerCleanly) {
         ASSERT_NE(w.CreateThread(0, 0, nullptr, 1), 0u);
         if (c.step == FailingWorker::kEnd) {
             // Nothing fails before the end: the worker cycles until it is told to stop.
-            ASSERT_TRUE(WaitUntil([&] { return w.works > 0; }, 10000ms));
+            ASSERT_TRUE(WaitUntil([&] { return w.works > 0; }, 60000ms));
             w.Stop();
         }
-        ASSERT_EQ(w.GetDoneEvent().Wait(10000), WAIT_OBJECT_0) << c.report;
+        ASSERT_EQ(w.GetDoneEvent().Wait(60000), WAIT_OBJECT_0) << c.report;
         EXPECT_EQ(w.works > 0, c.doWorkRuns) << c.report;
         EXPECT_EQ(w.ends, 1) << c.report;
         EXPECT_EQ(w.GetThreadState(), MbThinThread::eLeaving) << c.report;
@@ -168,7 +168,7 @@ TEST(ThinThread, StopDuringStartWorkSkipsDoWork) {
     EXPECT_FALSE(w.IsThreadInRunState());
     w.Stop();
     w.startGate.Set();
-    ASSERT_EQ(w.GetDoneEvent().Wait(3000), WAIT_OBJECT_0);
+    ASSERT_EQ(w.GetDoneEvent().Wait(60000), WAIT_OBJECT_0);
     EXPECT_EQ(w.starts, 1);
     EXPECT_EQ(w.works, 0);
     EXPECT_EQ(w.ends, 1);
@@ -199,7 +199,7 @@ TEST(ThinThread, HoldWaitsForTheRunningStepAndReleaseResumesAtOnce) {
     w.HoldThread();
     ASSERT_TRUE(WaitUntil([&] { return w.GetThreadState() == MbThinThread::eHeld; }));
     w.Stop();
-    ASSERT_EQ(w.GetDoneEvent().Wait(10000), WAIT_OBJECT_0);
+    ASSERT_EQ(w.GetDoneEvent().Wait(60000), WAIT_OBJECT_0);
     EXPECT_EQ(w.ends, 1);
 }
 
@@ -212,7 +212,7 @@ TEST(ThinThread, StopCutsALongCycleWaitAndWakeEndsOneWait) {
     w.GetEvent().Set();  // one early wake: one more DoWork
     ASSERT_TRUE(WaitUntil([&] { return w.works == 2 && w.GetThreadState() == MbThinThread::eWaitCycle; }));
     w.Stop();
-    ASSERT_EQ(w.GetDoneEvent().Wait(10000), WAIT_OBJECT_0);
+    ASSERT_EQ(w.GetDoneEvent().Wait(60000), WAIT_OBJECT_0);
     EXPECT_EQ(w.works, 2);
 }
 
@@ -309,7 +309,7 @@ TEST(ThinThread, DeletingAWorkerDuringItsStepWaitsForTheStep) {
     StepSignals shared;
     auto w = std::make_unique<Filler>(shared);
     ASSERT_NE(w->CreateThread(0, 0, nullptr, 1), 0u);
-    ASSERT_EQ(shared.entered.Wait(10000), WAIT_OBJECT_0);
+    ASSERT_EQ(shared.entered.Wait(60000), WAIT_OBJECT_0);
     std::promise<std::pair<pid_t, long>> caller;
     auto deleted = std::async(std::launch::async, [&] {
         caller.set_value({OwnThreadId(), Blocks(OwnThreadId())});

@@ -30,7 +30,7 @@ long long MsSince(Clock::time_point t) {
 int StartLibmodbus(nbtest::Process& p) {
     if (!p.Start({nbtest::BinDir() + "/libmodbus_peer", "tcp"}, true)) return 0;
     std::string line;
-    if (!p.ReadLine(line, 10s) || line.rfind("PORT ", 0) != 0) return 0;
+    if (!p.ReadLine(line, 60s) || line.rfind("PORT ", 0) != 0) return 0;
     return std::stoi(line.substr(5));
 }
 
@@ -39,7 +39,7 @@ int StartPymodbus(nbtest::Process& p) {
     if (!p.Start({nbtest::Python(), nbtest::SourceDir() + "/tests/netbus/pymodbus_peer.py", "tcp",
                   std::to_string(port)}))
         return 0;
-    return nbtest::WaitForTcp(port, 20s) ? port : 0;
+    return nbtest::WaitForTcp(port, 60s) ? port : 0;
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ TEST(TcpMaster, ConnectToAPeerThatNeverCompletesEndsAtTheTimeOut) {
     });
     // Other users of the master are served while the connect waits.
     EXPECT_GE(m.ResponseTime(), 0.0f);
-    ASSERT_EQ(open.wait_for(20s), std::future_status::ready);  // a blocking connect took minutes
+    ASSERT_EQ(open.wait_for(60s), std::future_status::ready);  // a blocking connect took minutes
     const auto [opened, error] = open.get();
     EXPECT_FALSE(opened);
     EXPECT_EQ(error, WSAETIMEDOUT);
@@ -225,7 +225,7 @@ TEST(TcpMaster, ForeignAndLateRepliesAreDiscarded) {
             c.Send(ReadReply(req, 7));
             c.Send(ReadReply(req));
         } else if (index == 1) {
-            (void)masterGaveUp.wait_for(10s);  // a master still waiting then takes it
+            (void)masterGaveUp.wait_for(60s);  // a master still waiting then takes it
             c.Send(ReadReply(req));
             lateSent.set_value();
         } else {
@@ -413,7 +413,7 @@ TEST(TcpMaster, StopOrCloseEndsTheRecoverPause) {
             m.CloseConnection(TRUE);
         else
             m.InterruptRecover();
-        ASSERT_EQ(recovering.wait_for(std::chrono::seconds(10)), std::future_status::ready) << close;
+        ASSERT_EQ(recovering.wait_for(std::chrono::seconds(60)), std::future_status::ready) << close;
         EXPECT_FALSE(recovering.get()) << close;
         EXPECT_FALSE(m.Recover()) << close;  // stays stopped until the next connect
         m.RecoverPause(0);

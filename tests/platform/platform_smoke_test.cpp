@@ -32,7 +32,7 @@ TEST(Events, ManualResetReleasesEveryWaiterUntilReset) {
     plat::Event e(true, false);
     std::atomic<int> woken{0};
     std::vector<std::thread> ts;
-    for (int i = 0; i < 4; ++i) ts.emplace_back([&] { if (e.Wait(5000) == WAIT_OBJECT_0) ++woken; });
+    for (int i = 0; i < 4; ++i) ts.emplace_back([&] { if (e.Wait(60000) == WAIT_OBJECT_0) ++woken; });
     e.Set();
     for (auto& t : ts) t.join();
     EXPECT_EQ(woken, 4);
@@ -61,7 +61,7 @@ TEST(WindowMessages, SendMessageAcrossThreadsWaitsForTheOwner) {
     EXPECT_EQ(SendMessage(w.Handle(), m, 21, 0), 42);  // same thread: direct call
     LRESULT got = 0;
     std::thread t([&] { got = SendMessage(w.Handle(), m, 50, 0); });
-    EXPECT_TRUE(plat::WaitForMessage(5000));
+    EXPECT_TRUE(plat::WaitForMessage(60000));
     plat::PumpMessages();
     t.join();
     EXPECT_EQ(got, 100);
@@ -97,7 +97,7 @@ TEST(WindowTimers, TicksArriveThroughTheQueueUntilKilled) {
     EXPECT_EQ(SetTimer(w.Handle(), 7, 5, nullptr), 7u);
     EXPECT_EQ(SetTimer(w.Handle(), 7, 5, nullptr), 7u);  // the same id replaces, no second timer
     while (ticks.size() < 3) {
-        ASSERT_TRUE(plat::WaitForMessage(5000));
+        ASSERT_TRUE(plat::WaitForMessage(60000));
         plat::PumpMessages();
     }
     for (UINT_PTR id : ticks) EXPECT_EQ(id, 7u);
@@ -115,7 +115,7 @@ TEST(WindowTimers, TicksArriveThroughTheQueueUntilKilled) {
     });
     UINT_PTR id = SetTimer(nullptr, 0, 5, nullptr);
     EXPECT_NE(id, 0u);
-    ASSERT_TRUE(plat::WaitForMessage(5000));
+    ASSERT_TRUE(plat::WaitForMessage(60000));
     plat::PumpMessages();
     EXPECT_TRUE(KillTimer(nullptr, id));
     ASSERT_FALSE(threadTicks.empty());

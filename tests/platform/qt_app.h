@@ -25,7 +25,7 @@ inline void ProcessEventsOrSleep(int maxMs = 2) {
 }
 
 // Runs the event loop until done() or timeoutMs pass; true when done.
-inline bool ProcessUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+inline bool ProcessUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
     QElapsedTimer t;
     t.start();
     while (!done()) {

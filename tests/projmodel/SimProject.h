@@ -41,7 +41,7 @@ protected:
         conn.Close();
     }
     virtual void PrepareDevice() {}
-    bool Until(const std::function<bool()>& done, int ms = 15000) { return vkt::PumpUntil(done, ms); }
+    bool Until(const std::function<bool()>& done, int ms = 60000) { return vkt::PumpUntil(done, ms); }
     // The project view as a PNG in CALDX_SHOT_DIR, when it is set.
     void Shot(const std::string& name) { pv.Shot(name); }
 

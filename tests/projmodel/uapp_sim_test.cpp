@@ -133,7 +133,7 @@ TEST_F(UAppSim, TreePagesAndValuesBetweenPageAndDevice) {
     // A value chosen on the page reaches the device with the module update.
     ASSERT_EQ(publisher->Unsubscribe(&watcher, ATTR_cvxValue), S_OK);
     ir->SuspendPolling(1, "test");  // no late poll answer overwrites the entry
-    ASSERT_EQ(ir->WaitForPollToFinish(5000), S_OK);
+    ASSERT_EQ(ir->WaitForPollToFinish(60000), S_OK);
     const int three = list->findText("0.000");
     ASSERT_GE(three, 0);
     list->setFocus();

@@ -35,7 +35,7 @@ struct SimConnection {
                                              : stream->OpenSerial(unit, 7, 38400, FALSE);
         ASSERT_EQ(opened, 0) << stream->GetLastStatusText();
         if (waitPurge) {
-            ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+            ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 60000));
         }
         RegistryLinkOf(*reg)->SetStreamIO(stream->GetStreamIO());
         ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);

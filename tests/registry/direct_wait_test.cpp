@@ -70,7 +70,7 @@ TEST_F(DirectWait, AReadQueuedBehindOneThatGaveUpIsAnswered) {
     // its reply) while another read is queued and gives up.
     RegNode* length = reg->GetRegNode(Addr{kUnits, kLength});
     ASSERT_EQ(reg->_PutCmdDirect(*length, RID_Read, 0), S_OK);
-    ASSERT_EQ(io.inDevice.Wait(20000), WAIT_OBJECT_0);
+    ASSERT_EQ(io.inDevice.Wait(60000), WAIT_OBJECT_0);
     ini.Set("Commhub", "DirectReadTimeout", "200");
     TqlVariant v;
     EXPECT_EQ(reg->_ReadDirect(Addr{kUnits, kName}, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0), E_FAIL);
@@ -83,7 +83,7 @@ TEST_F(DirectWait, AReadQueuedBehindOneThatGaveUpIsAnswered) {
         done = decimal->GetCmdEventHandle();
     }
     io.gate.Set();
-    ASSERT_EQ(done->Wait(20000), WAIT_OBJECT_0) << "the read behind the one that gave up was never sent";
+    ASSERT_EQ(done->Wait(60000), WAIT_OBJECT_0) << "the read behind the one that gave up was never sent";
     EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 3);
     EXPECT_EQ(IntOf(*reg, Addr{kUnits, kLength}), 5);
     // The read that gave up was never sent.
@@ -152,7 +152,7 @@ TEST_P(DeletedWhileWaiting, TheWaitEndsWithoutTouchingTheNode) {
     EXPECT_EQ(hr, E_HANDLE);
     // The wait ends as the node goes, inside DeleteInstance: a deleting
     // registry thread marks the deletion done a moment later.
-    EXPECT_EQ(deleted.Wait(20000), WAIT_OBJECT_0);
+    EXPECT_EQ(deleted.Wait(60000), WAIT_OBJECT_0);
     EXPECT_EQ(reg->GetRegNode(distance), nullptr);
     // The registry goes on: the next direct command is answered.
     EXPECT_EQ(reg->_ReadDirect(Addr{kUnits, kDecimal}, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0), S_OK);

@@ -232,7 +232,7 @@ TEST_P(RegIoSim, PolledValuesReachTheirSubscribers) {
     ASSERT_EQ(node->Subscribe(&sub, ATTR_cvxValue, 1, 3), S_OK);
     reg->SuspendPolling(0, "Release polling");
     ASSERT_TRUE(reg->IsPoll());
-    ASSERT_EQ(sub.changed.Wait(10000), WAIT_OBJECT_0);
+    ASSERT_EQ(sub.changed.Wait(60000), WAIT_OBJECT_0);
     EXPECT_EQ(IntOf(*reg, Addr{kAxis, kPosnFeedback}), 5);
     EXPECT_FALSE(sub.Changes().empty());
     node->_UnSubscribe(&sub, ATTR_cvxValue);
@@ -277,7 +277,7 @@ TEST_P(RegIoSim, APollReadsWhatTheDriveReportsAndLeavesTheProjectsSettings) {
         const size_t n = answer.find("\"reads\": ");
         return n == std::string::npos ? -1 : std::atoi(answer.c_str() + n + 9);
     };
-    ASSERT_EQ(readingField.changed.Wait(30000), WAIT_OBJECT_0) << "the reading is not polled";
+    ASSERT_EQ(readingField.changed.Wait(60000), WAIT_OBJECT_0) << "the reading is not polled";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (reads({kAxis, kPosnFeedback}) < 3 && std::chrono::steady_clock::now() < deadline)
         readingField.changed.Wait(100);
@@ -326,7 +326,7 @@ TEST_P(RegIoSim, TheInterfaceReachesTheDevice) {
          S_OK},
         {"suspended by count", [&] { ir->SuspendPolling(1, "test"); return truth(ir->IsPoll()); }, S_FALSE},
         {"resumed by count", [&] { ir->SuspendPolling(0, "test"); return truth(ir->IsPoll()); }, S_OK},
-        {"a poll cycle ends", [&] { return ir->WaitForPollToFinish(5000); }, S_OK},
+        {"a poll cycle ends", [&] { return ir->WaitForPollToFinish(60000); }, S_OK},
         {"a direct read takes the device's value",
          [&] {
              const HRESULT hr = read(decimal);
@@ -440,7 +440,7 @@ TEST_P(RegIoSim, TheRegistryThreadAnswersWhileARegistryBoxIsUp) {
     reg->SuspendPolling(0, "Release polling");
     ASSERT_TRUE(reg->IsPoll());
     while (IntOf(*reg, decimal) != 0x19) {
-        ASSERT_EQ(watching.changed.Wait(30000), WAIT_OBJECT_0) << "the first poll never came";
+        ASSERT_EQ(watching.changed.Wait(60000), WAIT_OBJECT_0) << "the first poll never came";
         watching.changed.Reset();
     }
     const std::string dir = ::testing::TempDir();
@@ -520,7 +520,7 @@ TEST_P(RegIoSim, TheRegistryThreadAnswersWhileARegistryBoxIsUp) {
             const int64_t moved = std::stoi(std::to_string(device), nullptr, 16);
             watching.changed.Reset();
             for (seen = IntOf(*reg, decimal); seen != moved; seen = IntOf(*reg, decimal)) {
-                if (watching.changed.Wait(30000) != WAIT_OBJECT_0) break;
+                if (watching.changed.Wait(60000) != WAIT_OBJECT_0) break;
                 watching.changed.Reset();
             }
             // A read asked for by another thread is answered too.
@@ -530,7 +530,7 @@ TEST_P(RegIoSim, TheRegistryThreadAnswersWhileARegistryBoxIsUp) {
                 return reg->_ReadDirect(decimal, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0) == S_OK ? static_cast<int>(v)
                                                                                                  : -2;
             });
-            if (read.wait_for(std::chrono::seconds(30)) == std::future_status::ready) answered = read.get();
+            if (read.wait_for(std::chrono::seconds(60)) == std::future_status::ready) answered = read.get();
             else answered = -1, read.wait();
             return IDOK;
         });

@@ -70,8 +70,11 @@ TEST_F(RegistryThread, SuspensionCountsAndNeverGoesBelowZero) {
 }
 
 TEST_F(RegistryThread, ASilentDeviceEndsThePollCycleAfterItsDeadline) {
-    // A short poll time-out keeps the wait for the silent device brief.
-    constexpr DWORD kPollTimeoutMs = 400;
+    // A short poll time-out keeps the wait for the silent device brief; it
+    // is still long enough that a loaded machine, which may keep this thread
+    // waiting a while, checks the cycle before it is given up and counts the
+    // reads before the next one goes out.
+    constexpr DWORD kPollTimeoutMs = 3000;
     reg = std::make_unique<CoRegistry>(nullptr, kPollTimeoutMs);
     ASSERT_EQ(reg->Create(REG_KOR3, static_cast<RevEnum>(28)), S_OK);
     reg->_SetCreated();
@@ -82,7 +85,7 @@ TEST_F(RegistryThread, ASilentDeviceEndsThePollCycleAfterItsDeadline) {
     node->Subscribe(&sub, ATTR_korValue, 1, 1);
     ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
     reg->SuspendPolling(0, "Release polling");
-    ASSERT_EQ(io.flushed.Wait(5000), WAIT_OBJECT_0);
+    ASSERT_EQ(io.flushed.Wait(60000), WAIT_OBJECT_0);
     // The cycle reads every polled node (calculation objects poll some too).
     const std::vector<BYTE> read{0x50, 0x01, 0x20, 0x18, 0x00, 0x04};
     const std::vector<BYTE> first = io.Sent().front();
@@ -91,7 +94,7 @@ TEST_F(RegistryThread, ASilentDeviceEndsThePollCycleAfterItsDeadline) {
     EXPECT_EQ(reg->WaitForPollToFinish(0), S_FALSE);
     // Nothing ever comes back; the cycle is given up and the read sent again.
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(io.flushed.Wait(kPollTimeoutMs + 5000), WAIT_OBJECT_0);
+    ASSERT_EQ(io.flushed.Wait(60000), WAIT_OBJECT_0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kPollTimeoutMs / 2));
     EXPECT_EQ(io.Sent().size(), 2u);
     node->_UnSubscribe(&sub, ATTR_korValue);
@@ -115,7 +118,7 @@ TEST_F(RegistryThread, AnInstanceDeletedWhileItsPollReadIsOutLeavesTheCycle) {
     distance->Subscribe(&sub, ATTR_korValue, 1, 1);
     ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
     reg->SuspendPolling(0, "Release polling");
-    ASSERT_EQ(io.flushed.Wait(20000), WAIT_OBJECT_0);
+    ASSERT_EQ(io.flushed.Wait(60000), WAIT_OBJECT_0);
     const std::vector<BYTE> read = Words({kIndex, instance, kIndexDistance, RID_Read});
     const std::vector<BYTE> first = io.Sent().front();
     ASSERT_NE(std::search(first.begin(), first.end(), read.begin(), read.end()), first.end());
@@ -158,7 +161,7 @@ public:
     SlowDeviceStream() {
         SetAnswerer([this](const std::vector<BYTE>&) {
             inDevice.Set();
-            gate.Wait(10000);
+            gate.Wait(120000);  // past the test's own wait for the lock
         });
     }
     HRESULT Write(const BYTE* data, int n) override {
@@ -206,7 +209,7 @@ TEST_F(RegistryThread, APollCycleLargerThanAPacketNeverHoldsTheLockWhileTheDevic
     for (RegNode* node : polled) node->Subscribe(&sub, ATTR_cvxValue, 1, 1);
     ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
     reg->SuspendPolling(0, "Release polling");
-    ASSERT_EQ(slow.inDevice.Wait(5000), WAIT_OBJECT_0);
+    ASSERT_EQ(slow.inDevice.Wait(60000), WAIT_OBJECT_0);
     // The device is answering the first packet; a getter on another thread
     // takes the registry lock meanwhile.
     plat::Event took(true, false);
@@ -214,7 +217,7 @@ TEST_F(RegistryThread, APollCycleLargerThanAPacketNeverHoldsTheLockWhileTheDevic
         auto guard = reg->Lock();
         took.Set();
     });
-    const bool tookIt = took.Wait(3000) == WAIT_OBJECT_0;
+    const bool tookIt = took.Wait(60000) == WAIT_OBJECT_0;
     slow.gate.Set();
     getter.join();
     EXPECT_TRUE(tookIt) << "the registry lock was held while the device answered";

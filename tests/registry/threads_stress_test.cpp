@@ -233,7 +233,7 @@ TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
     const int opened = GetParam() == Link::Tcp ? stream->OpenTcp(1, "127.0.0.1", TRUE)
                                                : stream->OpenSerial(1, 7, 38400, TRUE);
     ASSERT_EQ(opened, 0) << stream->GetLastStatusText();
-    ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 60000));
     RegistryLinkOf(*reg)->SetStreamIO(stream->GetStreamIO());
     ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
 
@@ -376,7 +376,7 @@ TEST_P(ThreadsStress, PollingReadsAPageAndADisconnectTogether) {
     stream->CloseStream();
     EXPECT_FALSE(stream->m_pTransport->IsConnected());
     stop = true;
-    if (reader.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    if (reader.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
         ADD_FAILURE() << "a parameter read never ended after the disconnect";
         std::_Exit(1);
     }

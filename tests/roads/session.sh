@@ -21,7 +21,7 @@ trap stop EXIT
 
 Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 pids+=($!)
-for _ in $(seq 1 400); do
+for _ in $(seq 1 1200); do
   [ -s "$dir/display" ] && break
   sleep 0.05
 done
@@ -34,7 +34,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" \
   --print-address=4 4>"$dir/bus" 2>"$dir/dbus.log" &
 pids+=($!)
-for _ in $(seq 1 400); do
+for _ in $(seq 1 1200); do
   [ -s "$dir/bus" ] && break
   sleep 0.05
 done
@@ -46,7 +46,7 @@ openbox --sm-disable >"$dir/openbox.log" 2>&1 &
 pids+=($!)
 # The window manager is up once it has taken the root window's
 # _NET_SUPPORTING_WM_CHECK.
-for _ in $(seq 1 400); do
+for _ in $(seq 1 1200); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.05
 done
@@ -55,7 +55,7 @@ done
 export NO_AT_BRIDGE=0 GTK_A11Y=none
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$dir/at-spi.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 1 400); do
+for _ in $(seq 1 1200); do
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
   sleep 0.05
 done

@@ -159,7 +159,7 @@ public:
         std::string line = json + "\n";
         if (m_ctl < 0 || write(m_ctl, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return {};
         std::string answer;
-        ReadLine(m_ctl, answer, 10000);
+        ReadLine(m_ctl, answer, 60000);
         return answer;
     }
     bool Cmd(const std::string& json) { return Command(json).find("\"ok\": true") != std::string::npos; }

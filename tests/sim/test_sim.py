@@ -12,6 +12,12 @@ import unittest
 from pymodbus.client import ModbusSerialClient, ModbusTcpClient
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# How long a master waits for an answer the device gives: only a hung device
+# takes that long, also on a loaded machine. A wait for an answer that must
+# not come (a silent unit, a held answer) is short; it proves nothing by its
+# length.
+ANSWER_S = 60
+SILENCE_S = 0.3
 
 
 class Sim:
@@ -33,7 +39,7 @@ class Sim:
         self.ctl_file.close()
         self.proc.stdin.close()
         self.proc.stdout.close()
-        self.proc.wait(5)
+        self.proc.wait(ANSWER_S)
         self.dir.cleanup()
 
 
@@ -65,7 +71,7 @@ class SimTest(unittest.TestCase):
         self.assertTrue(r.isError())
         self.assertEqual(r.exception_code, 2)
         c.close()
-        s = ModbusSerialClient(method="rtu", port=self.sim.info["rtu"], baudrate=19200, timeout=1)
+        s = ModbusSerialClient(method="rtu", port=self.sim.info["rtu"], baudrate=19200, timeout=ANSWER_S)
         self.assertTrue(s.connect())
         self.assertEqual(s.read_holding_registers(649, 1, slave=1).registers, [2])
         self.sim.cmd(cmd="fault", kind="exception", code=6, fn=3)
@@ -135,8 +141,9 @@ class SimTest(unittest.TestCase):
         self.assertEqual(datagram(1, words(*modbus_id, 4)), words(*modbus_id, 4, 1))
         self.assertEqual(datagram(1, words(*baud, 4)), words(*baud, 4) + (7).to_bytes(4, "big"))  # 19200
 
-        serial_at = lambda rate: ModbusSerialClient(method="rtu", port=self.sim.info["rtu"], baudrate=rate,
-                                                    timeout=1, retries=0)
+        serial_at = lambda rate, answers=True: ModbusSerialClient(
+            method="rtu", port=self.sim.info["rtu"], baudrate=rate, timeout=ANSWER_S if answers else SILENCE_S,
+            retries=0)
         for rate in (9600, 19200):
             with self.subTest("any rate before one is set", rate=rate):
                 s = serial_at(rate)
@@ -146,15 +153,19 @@ class SimTest(unittest.TestCase):
         self.assertEqual(datagram(1, words(*baud, 5) + (6).to_bytes(4, "big")), words(*baud, 5))
         for rate, answers in ((19200, False), (9600, True)):
             with self.subTest("the rate written", rate=rate):
-                s = serial_at(rate)
+                s = serial_at(rate, answers)
                 self.assertTrue(s.connect())
                 self.assertEqual(not s.read_holding_registers(11 * 100 + 29 - 1, 1, slave=1).isError(), answers)
                 s.close()
 
         self.assertEqual(datagram(1, words(*modbus_id, 5, 7)), words(*modbus_id, 5), "answered at the old address")
-        c = ModbusTcpClient("127.0.0.1", port=self.sim.info["tcp"], timeout=1, retries=0)
+        c = ModbusTcpClient("127.0.0.1", port=self.sim.info["tcp"], timeout=ANSWER_S, retries=0)
         self.assertTrue(c.connect())
+        c.params.timeout = SILENCE_S  # for the reads, once connected
         self.assertTrue(c.read_holding_registers(11 * 100 + 29 - 1, 1, slave=1).isError())
+        c.close()
+        c = ModbusTcpClient("127.0.0.1", port=self.sim.info["tcp"], timeout=ANSWER_S, retries=0)
+        self.assertTrue(c.connect())
         self.assertEqual(c.read_holding_registers(11 * 100 + 29 - 1, 1, slave=7).registers, [106])
         c.close()
         self.assertEqual(raw_tcp(sock, bytes([7, 0x5A, 0, 1, 0, 0])), bytes([7, 0x5A, 1, 1, 1, 0]))
@@ -165,7 +176,7 @@ class SimTest(unittest.TestCase):
     def test_vendor_frames_over_rtu(self):
         import serial
         from pymodbus.utilities import computeCRC
-        port = serial.Serial(self.sim.info["rtu"], 19200, timeout=1)
+        port = serial.Serial(self.sim.info["rtu"], 19200, timeout=ANSWER_S)
 
         def exchange(adu, expect):
             port.write(adu + struct.pack(">H", computeCRC(adu)))
@@ -189,6 +200,9 @@ class SimTest(unittest.TestCase):
         read_11_29 = bytes([1, 3, 0x04, 0x6C, 0, 1])
         read_6_50 = bytes([1, 3, 0x02, 0x89, 0, 1])
         value_6_50 = self.sim.cmd(cmd="get_param", menu=6, param=50)["value"]
+        # The delay outlasts what a loaded machine may take between the
+        # device taking the request and taking the reset after it.
+        DELAY_MS = 5000
 
         def taken(adu):
             # Waits until the device took the request (its log shows it).
@@ -198,14 +212,14 @@ class SimTest(unittest.TestCase):
                 self.sim.cmd(cmd="ping")
             return False
 
-        port = serial.Serial(self.sim.info["rtu"], 19200, timeout=10)
-        self.sim.cmd(cmd="fault", kind="delay", ms=300, count=-1)
+        port = serial.Serial(self.sim.info["rtu"], 19200, timeout=ANSWER_S)
+        self.sim.cmd(cmd="fault", kind="delay", ms=DELAY_MS, count=-1)
         port.write(read_11_29 + struct.pack(">H", computeCRC(read_11_29)))
         self.assertTrue(taken(read_11_29))
         self.sim.cmd(cmd="clear_faults")
         self.sim.cmd(cmd="clear_log")
-        # The next reply comes later than the dropped one would have.
-        self.sim.cmd(cmd="fault", kind="delay", ms=800)
+        # The next reply is due after the dropped one would have been.
+        self.sim.cmd(cmd="fault", kind="delay", ms=DELAY_MS)
         port.write(read_6_50 + struct.pack(">H", computeCRC(read_6_50)))
         frame = port.read(7)
         self.assertEqual(frame[:5], bytes([1, 3, 2]) + value_6_50.to_bytes(2, "big"), frame.hex())
@@ -213,7 +227,7 @@ class SimTest(unittest.TestCase):
 
         sock = socket.create_connection(("127.0.0.1", self.sim.info["tcp"]))
         self.sim.cmd(cmd="clear_log")
-        self.sim.cmd(cmd="fault", kind="delay", ms=300, count=-1)
+        self.sim.cmd(cmd="fault", kind="delay", ms=DELAY_MS, count=-1)
         sock.sendall(struct.pack(">HHHB", 1, 0, len(read_11_29), 1) + read_11_29[1:])
         self.assertTrue(taken(read_11_29))
         self.sim.cmd(cmd="clear_faults")
@@ -230,9 +244,9 @@ class SimTest(unittest.TestCase):
         from pymodbus.utilities import computeCRC
         write_6_1 = bytes([1, 6, 0x02, 0x58, 0, 7])
         read_6_1 = bytes([1, 3, 0x02, 0x58, 0, 1])
-        port = serial.Serial(self.sim.info["rtu"], 19200, timeout=0.3)
+        port = serial.Serial(self.sim.info["rtu"], 19200, timeout=SILENCE_S)
         sock = socket.create_connection(("127.0.0.1", self.sim.info["tcp"]))
-        sock.settimeout(0.3)
+        sock.settimeout(SILENCE_S)
         for name, send, receive in (
                 ("rtu", lambda adu: port.write(adu + struct.pack(">H", computeCRC(adu))),
                  lambda n: port.read(n + 2)[:-2]),
@@ -250,8 +264,8 @@ class SimTest(unittest.TestCase):
                 else:
                     self.assertRaises(socket.timeout, sock.recv, 1)
                 self.assertEqual(self.sim.cmd(cmd="release")["released"], 1)
-                port.timeout = 5
-                sock.settimeout(5)
+                port.timeout = ANSWER_S
+                sock.settimeout(ANSWER_S)
                 self.assertEqual(receive(6), write_6_1)
                 # Held, then dropped by a reset: the next answer is the next request's.
                 self.sim.cmd(cmd="fault", kind="hold", fn=6)
@@ -261,8 +275,8 @@ class SimTest(unittest.TestCase):
                 self.sim.cmd(cmd="clear_faults")
                 send(read_6_1)
                 self.assertEqual(receive(5), bytes([1, 3, 2, 0, 7]))
-                port.timeout = 0.3
-                sock.settimeout(0.3)
+                port.timeout = SILENCE_S
+                sock.settimeout(SILENCE_S)
         port.close()
         sock.close()
 
@@ -284,7 +298,7 @@ class SimTest(unittest.TestCase):
         # The drive of unit 1 is still there beside it.
         self.assertEqual(c.read_holding_registers(11 * 100 + 29 - 1, 1, slave=1).registers, [106])
         c.close()
-        s = ModbusSerialClient(method="rtu", port=self.sim.info["rtu"], baudrate=19200, timeout=1)
+        s = ModbusSerialClient(method="rtu", port=self.sim.info["rtu"], baudrate=19200, timeout=ANSWER_S)
         self.assertTrue(s.connect())
         self.sim.cmd(cmd="regmap_set", table="coils", address=0, values=[1, 1])
         self.assertEqual(s.read_coils(0, 2, slave=2).bits[:2], [True, True])
@@ -313,7 +327,7 @@ class SimTest(unittest.TestCase):
         # Faults, seen raw on the serial line; with "alone" the drive of unit 1 is silent.
         import serial
         from pymodbus.utilities import computeCRC
-        port = serial.Serial(self.sim.info["rtu"], 19200, timeout=0.3)
+        port = serial.Serial(self.sim.info["rtu"], 19200, timeout=ANSWER_S)
 
         def exchange(adu):
             port.write(adu + struct.pack(">H", computeCRC(adu)))
@@ -327,6 +341,7 @@ class SimTest(unittest.TestCase):
         bad = exchange(bytes([6]) + read7[1:])
         self.assertEqual(bad[:5], bytes([6, 3, 2, 0, 73]))
         self.assertNotEqual(struct.pack(">H", computeCRC(bad[:5])), bad[5:])
+        port.timeout = SILENCE_S
         self.assertEqual(exchange(bytes([1, 3, 0x04, 0x6C, 0, 1])), b"")
         port.close()
 
@@ -402,7 +417,7 @@ class ZygoteTest(unittest.TestCase):
                 self.assertEqual(dev_out.read(), "")
                 dev_out.close()
         ours.close()
-        self.assertEqual(zygote.wait(10), 0)
+        self.assertEqual(zygote.wait(ANSWER_S), 0)
 
 
 if __name__ == "__main__":

@@ -243,7 +243,7 @@ TEST_F(TraceWindowTest, ManyThreadsLoseNothingAndNeverInterleavePieces) {
         });
     }
     for (auto& th : threads) th.join();
-    ASSERT_TRUE(ProcessUntil([&] { return dlg->Lines().size() >= kThreads * kTexts * 2; }, 20000));
+    ASSERT_TRUE(ProcessUntil([&] { return dlg->Lines().size() >= kThreads * kTexts * 2; }));
     std::vector<std::string> lines = dlg->Lines();
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kTexts * 2));
     std::map<int, int> nextOfThread;

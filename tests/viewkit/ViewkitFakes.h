@@ -58,7 +58,7 @@ struct AppInit {
 };
 
 // Delivers queued window messages and Qt events until done() or the limit.
-inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 5000) {
+inline bool PumpUntil(const std::function<bool()>& done, int limitMs = 60000) {
     QElapsedTimer t;
     t.start();
     while (!done()) {

@@ -111,11 +111,11 @@ TEST_P(PolledPage, AChangeQueuedBeforeTheCloseOfADeletedNodeReadsNothing) {
     conn.Open(GetParam(), 1, true);
     reg.SuspendPolling(0, "Release polling");
     // The device's value reaches the node: a change message waits for the page.
-    ASSERT_EQ(selection.changed.Wait(10000), WAIT_OBJECT_0);
+    ASSERT_EQ(selection.changed.Wait(60000), WAIT_OBJECT_0);
     // The device's lines drop to one before the page handles it: the registry
     // thread deletes selections 2 and 3, and the close queues behind the change.
     Store(kLines, "00000001");
-    ASSERT_EQ(selection.closed.Wait(10000), WAIT_OBJECT_0);
+    ASSERT_EQ(selection.closed.Wait(60000), WAIT_OBJECT_0);
     EXPECT_EQ(reg.GetRegNode(kLastSelection.data()), nullptr);
     // The page handles both: the change reads a publisher that is cut from
     // its node, then the close ends the binding.

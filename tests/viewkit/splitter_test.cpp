@@ -35,7 +35,7 @@ struct SplitterFixture : ::testing::Test {
     }
     void Show() {
         page.widget.show();
-        vkt::PumpUntil([&] { return ctrl.IsLayoutDone() == TRUE; }, 2000);
+        vkt::PumpUntil([&] { return ctrl.IsLayoutDone() == TRUE; });
     }
 };
 

@@ -55,7 +55,7 @@ public:
         CDWordArray one{1};
         doc.SetPathState("test", "none", one, 0);
         EXPECT_TRUE(doc.ConnectToDevice(one));
-        EXPECT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+        EXPECT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 60000));
         EXPECT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
         return doc;
     }

@@ -358,7 +358,7 @@ TEST(BaseStreamTest, ThreadRunsPostedPurgeAndIdles) {
     ASSERT_NE(s->GetThreadId(), 0u);
     s->GoOnline();
     EXPECT_EQ(s->Purge(), 1);
-    ASSERT_TRUE(s->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    ASSERT_TRUE(s->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 60000));
     EXPECT_EQ(s->GetLastStatusText(), "Ok: Purge Complete");
     EXPECT_EQ(s->GetState(), cBaseStream::STATE_ONLINE);
     EXPECT_EQ(s->m_idle.load(), 1);

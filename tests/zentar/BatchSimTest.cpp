@@ -165,13 +165,13 @@ public:
         tick->start(100);
     }
     // The same, until the runner has stepped through it (or limitMs passed).
-    bool RunScript(SimFamilyDoc& doc, const std::string& script, int limitMs = 30000) {
+    bool RunScript(SimFamilyDoc& doc, const std::string& script, int limitMs = 60000) {
         StartScript(doc, script);
         return Until([&] { return !runner->IsStepping(); }, limitMs);
     }
     // Lets the event loop run (the document's and the runner's timers)
     // until done holds.
-    static bool Until(const std::function<bool()>& done, int limitMs) { return ProcessUntil(done, limitMs); }
+    static bool Until(const std::function<bool()>& done, int limitMs = 60000) { return ProcessUntil(done, limitMs); }
     static std::vector<std::string> LogLines() {
         std::ifstream in(BatchTestRunner::LogPath(), std::ios::binary);
         std::stringstream ss;
@@ -244,10 +244,10 @@ TEST_P(BatchRunSim, StopOnErrorWaitsForTheBreakpointAndAnAbortEndsTheRun) {
         Program({2});
         Writes();
         StartScript(doc, "StopOnError:\nPollWait: 20\nRunOpen:\n");
-        ASSERT_TRUE(Until([&] { return Find(LogLines(), "Waiting For Cleared BreakPoint") >= 0; }, 20000)) << All(LogLines());
+        ASSERT_TRUE(Until([&] { return Find(LogLines(), "Waiting For Cleared BreakPoint") >= 0; })) << All(LogLines());
         EXPECT_TRUE(doc.IsBatchTestBusy());
         Device(doc, kVar0, -1);  // cleared at the drive; the program passes
-        ASSERT_TRUE(Until([&] { return !runner->IsStepping(); }, 20000));
+        ASSERT_TRUE(Until([&] { return !runner->IsStepping(); }));
         const auto lines = LogLines();
         const int brk = Find(lines, " - Break-  Test reports 2 a breakpoint code."), passed = Find(lines, " - Passed-");
         EXPECT_TRUE(brk > 0 && passed > brk) << All(lines);
@@ -260,9 +260,9 @@ TEST_P(BatchRunSim, StopOnErrorWaitsForTheBreakpointAndAnAbortEndsTheRun) {
         SimFamilyDoc& doc = TestDoc();
         Program({0});  // runs for ever
         StartScript(doc, "PollWait: 20\nRunOpen:\nText: not reached\n");
-        ASSERT_TRUE(Until([&] { return Find(LogLines(), "Start:") >= 0; }, 20000)) << All(LogLines());
+        ASSERT_TRUE(Until([&] { return Find(LogLines(), "Start:") >= 0; })) << All(LogLines());
         runner->OnAbortBatchTest();
-        ASSERT_TRUE(Until([&] { return !doc.IsBatchTestBusy(); }, 20000));
+        ASSERT_TRUE(Until([&] { return !doc.IsBatchTestBusy(); }));
         const auto lines = LogLines();
         EXPECT_GE(Find(lines, "End:", Find(lines, "Start:")), 0) << All(lines);
         EXPECT_EQ(Find(lines, "not reached"), -1) << All(lines);
@@ -382,8 +382,7 @@ TEST_P(BatchForceSim, ABreakpointNeverLeavesTheInputForced) {
             [&] {
                 for (const Write& w : Of(Writes(), {kForceEnable, kForce})) seen.push_back(w);
                 return Levels(seen).find("F=1") != std::string::npos;
-            },
-            20000))
+            }))
             << Levels(seen);
         docs.clear();  // closes the document mid-pulse
         for (const Write& w : Of(Writes(), {kForceEnable, kForce})) seen.push_back(w);

@@ -80,7 +80,7 @@ TEST_P(TcpDownloadSim, TheRebootDialogCountsDown) {
     CDWordArray one{1};
     doc.SetPathState("test", "none", one, 0);
     ASSERT_TRUE(doc.ConnectToDevice(one));
-    ASSERT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    ASSERT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 60000));
     ASSERT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":1500})"));
     doc.m_rebootDelayMs = 1000;

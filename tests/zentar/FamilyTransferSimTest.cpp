@@ -389,7 +389,7 @@ TEST_P(VyxTransferSim, ADriveFaultRaisedOnTheDriveIsShownOnline) {
     };
     EXPECT_EQ(reference(), "");
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":1})"));
-    EXPECT_TRUE(ProcessUntil([&] { return !reference().empty(); }, 30000));
+    EXPECT_TRUE(ProcessUntil([&] { return !reference().empty(); }));
     EXPECT_EQ(reference(), "EncoderStateFault\r\n");
     TqlVariant bitmap;
     ASSERT_EQ(made->GetCoRegistry().GetAttribute("Fault.FaultBitmap1", ATTR_cvxValue, bitmap), S_OK);

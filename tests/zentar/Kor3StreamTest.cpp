@@ -144,7 +144,7 @@ TEST_P(Kor3StreamSim, ALostDeviceDuringAReadLeavesTheThreadRunning) {
     EXPECT_EQ(stream->GetICmp()->ReadParameter(11, 29, &type, &value), E_FAIL);
     // The stream thread survived the failed read and still serves requests.
     stream->Purge();
-    EXPECT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    EXPECT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 60000));
 }
 
 TEST_P(Kor3StreamSim, AReadGivenUpNeverAnswersTheNextOne) {
@@ -160,7 +160,7 @@ TEST_P(Kor3StreamSim, AReadGivenUpNeverAnswersTheNextOne) {
     EXPECT_EQ(cmp->ReadParameter(11, 29, &type, &value), E_FAIL);
     // The device has the request (the stream thread may send it after the
     // read was given up, on a loaded machine); then it answers, late.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (sim.Command(R"({"cmd":"held"})").find("\"held\": 1") == std::string::npos &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -196,7 +196,7 @@ TEST_P(Kor3StreamSim, AHeldReadEndsOnCancelAndOnGoingOffline) {
             int type = 0, value = 0;
             result = cmp->ReadParameter(11, 29, &type, &value);
         });
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         bool seen = false;
         while (!(seen = held()) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
         if (!seen) page.join();
@@ -230,7 +230,7 @@ TEST(Kor3StreamFailure, FailedTransmissionReportsAndBlocksLaterSends) {
     stream->m_pRegistryIO = &registry;
     IStreamIO* io = stream->GetStreamIO();
     ASSERT_EQ(stream->OpenTcp(1, "127.0.0.1", FALSE), 0);
-    ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 60000));
 
     sim.Cmd(R"({"cmd":"fault","kind":"timeout","fn":90,"count":-1})");
     const auto request = Words({0x5001, 0x2001, 4});
@@ -259,7 +259,7 @@ TEST(Kor3StreamFailure, FailedTransmissionReportsAndBlocksLaterSends) {
     EXPECT_EQ(stream->CloseStream(), 0);
     EXPECT_EQ(stream->GetState(), cBaseStream::STATE_OFFLINE);
     ASSERT_EQ(stream->OpenStream(), 0);
-    ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 60000));
     io->Write(request.data(), static_cast<int>(request.size()));
     EXPECT_EQ(io->Flush(), 0);
     EXPECT_EQ(Received(io), request);

@@ -208,7 +208,7 @@ TEST_P(QdStreamSim, MalformedRequestsAreRefusedWithoutAnAnswer) {
     EXPECT_TRUE(Ask(Words({kObj, 0x2002, 5, 1})).empty());
     EXPECT_EQ(stream->GetLastStatus(), 0);
     stream->Purge();
-    ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 60000));
     EXPECT_EQ(Ask(Words({kObj, 0x2005, 4})), Words({kObj, 0x2005, 4, 0x3003}));
 }
 

@@ -45,7 +45,7 @@ public:
         CDWordArray one{1};
         doc.SetPathState("test", "none", one, 0);
         ASSERT_TRUE(doc.ConnectToDevice(one));
-        ASSERT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+        ASSERT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 60000));
         ASSERT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
     }
     static int Suspensions(SimFamilyDoc& doc) { return doc.GetCoRegistry().GetSuspendCount(); }

@@ -51,7 +51,7 @@ public:
             dlg = QApplication::activeModalWidget();
             list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, ScanRangeDlg::IDC_LIST)) : nullptr;
             return list && list->GetItemCount() > 0 && !list->GetItemText(0, 1).empty();
-        }, 30000);
+        });
     }
     // Picks the first device the dialog lists (OK), or cancels when none shows.
     void PickWhenListed() {

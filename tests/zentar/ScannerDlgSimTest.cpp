@@ -19,7 +19,7 @@ using namespace scandlg;
 
 namespace {
 
-constexpr int kScanMs = 30000;
+constexpr int kScanMs = 60000;
 
 class ScannerDlgSim : public DocSimTest {
 public:

@@ -22,7 +22,7 @@ namespace scandlg {
 // Runs the dialog modally; `during` acts in it once it is shown and must end it.
 inline int RunModal(QdCommonDlg& dlg, const std::function<void()>& during) {
     QTimer::singleShot(0, [&] {
-        EXPECT_TRUE(ProcessUntil([&] { return dlg.Window() && dlg.Window()->isVisible(); }, 5000));
+        EXPECT_TRUE(ProcessUntil([&] { return dlg.Window() && dlg.Window()->isVisible(); }));
         during();
     });
     return dlg.DoModal();

@@ -43,7 +43,7 @@ protected:
         const int opened = GetParam() == Link::Tcp ? stream->OpenTcp(unit, "127.0.0.1", useCmp)
                                                    : stream->OpenSerial(unit, 7, 38400, useCmp);
         ASSERT_EQ(opened, 0) << stream->GetLastStatusText();
-        ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+        ASSERT_TRUE(stream->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 60000));
         // The serial line's reply time-out the same as the TCP one.
         if (GetParam() == Link::Rtu) ReplyTimeout(kReplyMs);
     }

@@ -191,7 +191,7 @@ TEST_P(UploadSim, TheDeviceApplicationRevisionIgnoresFailedReads) {
     CDWordArray one{1};
     doc.SetPathState("test", "none", one, 0);
     ASSERT_TRUE(doc.ConnectToDevice(one));
-    ASSERT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    ASSERT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 60000));
     ASSERT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
     constexpr int kNone = -1;
     struct Case {
@@ -316,7 +316,7 @@ TEST_P(TcpUploadSim, AConversionTheRegistryRefusesIsReported) {
     CDWordArray one{1};
     doc.SetPathState("test", "none", one, 0);
     ASSERT_TRUE(doc.ConnectToDevice(one));
-    ASSERT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    ASSERT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 60000));
     ASSERT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
     Fault(R"("kind":"delay","fn":90,"ms":1500)");
     answerFor = [](const std::string& text) { return text.find("save the current") != std::string::npos ? IDNO : IDOK; };

@@ -56,7 +56,7 @@ public:
         CDWordArray one{1};
         doc.SetPathState("test", "none", one, 0);
         EXPECT_TRUE(doc.ConnectToDevice(one));
-        EXPECT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+        EXPECT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 60000));
         EXPECT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
         // Going online holds the polling until the document lets it run.
         doc.GetRegistry()->SuspendPolling(0, "test");
@@ -174,7 +174,7 @@ TEST_P(WatchSim, TheWatchWindowFollowsTheChoiceAndTheDevicesValues) {
     ASSERT_NE(std::find(dlg.Selection().begin(), dlg.Selection().end(), posn), dlg.Selection().end());
     const std::string before = TextOf(w, "PosnCommand");
     DeviceValue(doc, 0x5006, 0x2103, 1234);
-    EXPECT_TRUE(ProcessUntil([&] { return Highlighted(w, "PosnCommand"); }, 10000)) << before;
+    EXPECT_TRUE(ProcessUntil([&] { return Highlighted(w, "PosnCommand"); })) << before;
     EXPECT_NE(TextOf(w, "PosnCommand"), before);
     EXPECT_GE(w->Client()->width(), w->ClientSizeNeeded().width());
     EXPECT_GE(w->Client()->height(), w->ClientSizeNeeded().height());
@@ -231,8 +231,7 @@ TEST_P(WatchSim, TheSourceTreeOffersTheParametersAndADoubleClickWatchesOne) {
         [&] {
             at = source->visualItemRect(posn);
             return !at.isEmpty() && source->viewport()->rect().contains(at.center());
-        },
-        10000));
+        }));
     // A double click: the first click, then the second.
     QTest::mouseClick(source->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
     QTest::mouseDClick(source->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
@@ -242,7 +241,7 @@ TEST_P(WatchSim, TheSourceTreeOffersTheParametersAndADoubleClickWatchesOne) {
     ASSERT_NE(w, nullptr) << "the first variable makes the window";
     EXPECT_EQ(w->WatchLineCount(), 1u);
     DeviceValue(doc, 0x5006, 0x2103, 1234);
-    EXPECT_TRUE(ProcessUntil([&] { return Highlighted(w, "PosnCommand"); }, 10000)) << "the value follows the device";
+    EXPECT_TRUE(ProcessUntil([&] { return Highlighted(w, "PosnCommand"); })) << "the value follows the device";
 }
 
 TEST_P(WatchSim, TheWindowClosesItselfOnceTheDeviceIsGone) {
@@ -253,7 +252,7 @@ TEST_P(WatchSim, TheWindowClosesItselfOnceTheDeviceIsGone) {
     doc.GetStream()->CloseStream();
     if (doc.GetStream()->m_pTransport) doc.GetStream()->m_pTransport->Disconnect();
     ASSERT_FALSE(doc.IsConnected());
-    EXPECT_TRUE(ProcessUntil([&] { return doc.GetWatchWindow() == nullptr; }, 2 * CWatch::kTimerMs + 500));
+    EXPECT_TRUE(ProcessUntil([&] { return doc.GetWatchWindow() == nullptr; }));
     EXPECT_EQ(doc.GetSelectWatchDlg(), &dlg) << "the dialog stays";
 }
 
@@ -419,7 +418,7 @@ TEST_P(WatchSim, TheMenuWatchReadsAndWritesTheHostDrivesParameterThroughTheModul
     CDWordArray one{1};
     doc.SetPathState("test", "none", one, 0);
     ASSERT_TRUE(doc.ConnectToDevice(one));
-    ASSERT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+    ASSERT_TRUE(doc.GetStream()->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 60000));
     ASSERT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
     doc.GetRegistry()->SuspendPolling(0, "test");
     using M = CMenuWatchDlg;

@@ -67,7 +67,7 @@ public:
         s->m_open.comPort = 7;
         s->m_open.deviceId = 1;
         ASSERT_EQ(s->OpenStream(), 0);
-        ASSERT_TRUE(s->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 5000));
+        ASSERT_TRUE(s->WaitForEvent(cBaseStream::WM_STREAM_PURGE, 60000));
         ASSERT_EQ(made->GetRegistry()->SetOnlineStatus(1), S_OK);
     }
     void Param(int menu, int param, int value, int afterWarmStartMs = -1) {

@@ -466,12 +466,11 @@ TEST_P(Xol4PlayedSim, ADriveFaultRaisedOnTheDriveIsShownOnline) {
         return n == std::string::npos ? -1 : std::atoi(answer.c_str() + n + 9);
     };
     const int before = feedbackReads();
-    ASSERT_TRUE(ProcessUntil([&] { return feedbackReads() >= before + 3; }, 30000)) << "the project is not polled";
+    ASSERT_TRUE(ProcessUntil([&] { return feedbackReads() >= before + 3; })) << "the project is not polled";
     // The host drive trips on an output over-current (trip code 3).
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":1,"trip":3})"));
-    EXPECT_TRUE(ProcessUntil([&] { return reference().find("Trip Code") != std::string::npos; }, 30000)) << reference();
-    EXPECT_TRUE(ProcessUntil([&] { return reference().find("\r\nTrip Code: OI.AC (3)\r\n") != std::string::npos; },
-                             30000))
+    EXPECT_TRUE(ProcessUntil([&] { return reference().find("Trip Code") != std::string::npos; })) << reference();
+    EXPECT_TRUE(ProcessUntil([&] { return reference().find("\r\nTrip Code: OI.AC (3)\r\n") != std::string::npos; }))
         << reference();
     EXPECT_NE(Value(*made.doc, "Xol4Error.RkDriveErrorsBitmap"), 0);
     made->DisconnectFromDevice(FALSE);

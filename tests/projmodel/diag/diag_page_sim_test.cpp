@@ -102,7 +102,7 @@ protected:
         TqlWinRegistry().SetUserLevel("ProgLevel", level);
         TqlWinRegistry().SetUserLevel("MaxLevel", maxLevel);
     }
-    bool Until(const std::function<bool()>& done, int ms = 15000) { return vkt::PumpUntil(done, ms); }
+    bool Until(const std::function<bool()>& done, int ms = 60000) { return vkt::PumpUntil(done, ms); }
     std::string Writes() { return sim.Command(R"({"cmd":"regdev_writes"})"); }
     static std::string Read(const std::string& p) {
         std::ifstream in(p, std::ios::binary);
@@ -206,7 +206,7 @@ TEST_F(FaultPageSim, LogsReportClearAndOffline) {
     Writes();
     EXPECT_EQ(page->SetAttribute(vmFaults::kClearLog, ATTR_cvxValue, press), 1);
     EXPECT_FALSE(Enabled(page, vmFaults::kClearLog)) << "the button waits for the pulse's end";
-    ASSERT_TRUE(Until([&] { return Enabled(page, vmFaults::kClearLog) == TRUE; }, 6000));
+    ASSERT_TRUE(Until([&] { return Enabled(page, vmFaults::kClearLog) == TRUE; }));
     const std::string writes = Writes();
     EXPECT_NE(writes.find("\"5014.22f2\", \"00000001\""), std::string::npos) << writes;
     EXPECT_NE(writes.find("\"5014.22f2\", \"00000000\""), std::string::npos) << writes;
@@ -252,7 +252,7 @@ TEST_F(NewProjectFaultPageSim, TheDrivesLogsShowOnline) {
     EXPECT_TRUE(Until([&] { return page->RowHelp(0, 0, 0) == 0x53902; })) << page->RowHelp(0, 0, 0);
     // The drive takes a fault: its logs gain an entry, and so do the lists.
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":16})"));
-    EXPECT_TRUE(Until([&] { return page->RowCount(0) == 3 && page->RowCount(2) == 2; }, 30000))
+    EXPECT_TRUE(Until([&] { return page->RowCount(0) == 3 && page->RowCount(2) == 2; }))
         << page->RowCount(0) << " " << page->RowCount(2);
     EXPECT_FALSE(conn.reg->IsProjectChanged());
     // Offline the logs go; online again they come back.
@@ -480,14 +480,14 @@ TEST_F(StatusPageSim, TheOnlineTabShowsEachLiveValueTheDriveChanges) {
     for (const auto& v : values) {
         SCOPED_TRACE(v.control);
         ASSERT_NE(page->GetControl(v.control), nullptr) << "the value is on the Online tab";
-        ASSERT_TRUE(Until([&] { return shownZero(v.control); }, 10000)) << text(v.control);
+        ASSERT_TRUE(Until([&] { return shownZero(v.control); })) << text(v.control);
         // A value of the item's size that reads as another number whatever its
         // type, large enough to show in user units (a million as a float or a
         // double).
         const size_t size = sizeOf(v.object, v.param);
         ASSERT_TRUE(set(v.object, v.param,
                         v.moved ? v.moved : size == 2 ? "0107" : size == 4 ? "49742400" : "412E848000000000"));
-        EXPECT_TRUE(Until([&] { return !text(v.control).empty() && !shownZero(v.control); }, 10000)) << text(v.control);
+        EXPECT_TRUE(Until([&] { return !text(v.control).empty() && !shownZero(v.control); })) << text(v.control);
     }
     Shot("diag_status_online_tab.png");
     // Offline the page lets the values go.
@@ -611,7 +611,7 @@ TEST_F(AutoTuneSim, RunsToItsEnd) {
     Writes();
     dlg.OnProceed();
     EXPECT_TRUE(dlg.IsPolling());
-    ASSERT_TRUE(Until([&] { return !dlg.IsPolling(); }, 10000));
+    ASSERT_TRUE(Until([&] { return !dlg.IsPolling(); }));
     const std::string writes = Writes();
     EXPECT_EQ(TuneWrites(writes), 1u) << writes;
     EXPECT_NE(writes.find("\"00000002\""), std::string::npos) << writes;  // mode index 1 runs mode 2
@@ -659,7 +659,7 @@ TEST_F(AutoTuneSim, FailsAtEachStepAndWritesNothingAfterCancel) {
         auto dlg = Running();
         Writes();
         Error(-1);
-        ASSERT_TRUE(Until([&] { return !dlg->IsPolling(); }, 10000));
+        ASSERT_TRUE(Until([&] { return !dlg->IsPolling(); }));
         EXPECT_EQ(box.Shown().back().text, "Unable to communicate, Exiting Auto Tune.");
         Error(0);
         EXPECT_EQ(TuneWrites(Writes()), 0u);

@@ -85,7 +85,7 @@ TEST(LogPageFlags, EverySuspensionIsResumedOnce) {
     });
     // Re-read while changes come in, until the other thread's changes have
     // been read a few times.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (reg.Resumed() < 20 && std::chrono::steady_clock::now() < deadline) page.Tick();
     EXPECT_GE(reg.Resumed(), 20);
     page._CleanUpNode();  // left while changes still come in
@@ -158,7 +158,7 @@ TEST(LogWatcher, APageThatLetGoIsNeverCalledAgain) {
     // reporting (a broken watcher must fail the test, not hang it).
     auto moreReports = [&](long n) {
         const long target = reports.load() + n;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (reports.load() < target)
             if (std::chrono::steady_clock::now() > deadline) return false;
             else std::this_thread::yield();

@@ -323,7 +323,7 @@ TEST_F(GraphPageSim, AutoCycleGivesUpOnACaptureThatNeverTriggers) {
     EXPECT_EQ(Set(vmGraphBase::kAutoCycle, TqlVariant(1L)), 1);
     EXPECT_EQ(Set(vmGraphBase::kRun, TqlVariant(1L)), 1);
     ASSERT_TRUE(Until([&] { return Text(vmGraphBase::kTriggerStateText) == "Filled, Waiting Trigger"; }));
-    ASSERT_TRUE(Until([&] { return !page->GetAutoCycle(); }, 20000));
+    ASSERT_TRUE(Until([&] { return !page->GetAutoCycle(); }));
     EXPECT_EQ(page->GetCycleState(), vmGraphBase::kIdle);
     ASSERT_FALSE(boxes.Shown().empty());
     EXPECT_NE(boxes.Shown().back().text.find("did not finish the capture"), std::string::npos) << boxes.Shown().back().text;

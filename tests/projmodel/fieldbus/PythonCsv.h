@@ -3,13 +3,15 @@
 // ("(failed)" appended when it did not end well).
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
 
 inline std::string RunPython(const std::string& code, const std::string& argument) {
-    const std::string script = testing::TempDir() + "modbus_csv.py";
+    // Named for this process: tests of other processes run scripts of their own meanwhile.
+    const std::string script = testing::TempDir() + "modbus_csv-" + std::to_string(::getpid()) + ".py";
     std::ofstream(script) << code;
     const std::string command = "/usr/bin/python3 " + script + " '" + argument + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");

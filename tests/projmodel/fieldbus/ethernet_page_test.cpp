@@ -52,7 +52,7 @@ protected:
         ASSERT_EQ(uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, pv.module.get()), 1);
     }
     void TearDown() override { uapp.ShutDown(); }
-    bool Until(const std::function<bool()>& done) { return vkt::PumpUntil(done, 10000); }
+    bool Until(const std::function<bool()>& done) { return vkt::PumpUntil(done); }
     void Shot(const char* name) {
         vkt::PumpUntil([] { return false; }, 100);
         if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {

@@ -228,7 +228,7 @@ protected:
     static Page* PageOf(ZentarBaseDoc& doc, UAppNodeBase::enumTypeID nodeType, Node*& node) {
         node = dynamic_cast<Node*>(doc.GetUApp()->GetUappRoot()->FindNode(nodeType));
         auto* page = node ? dynamic_cast<Page*>(Choose(doc, node)) : nullptr;
-        if (!page || !ProcessUntil([&] { return page->LoadedMask() == Page::kComplete; }, 10000)) return nullptr;
+        if (!page || !ProcessUntil([&] { return page->LoadedMask() == Page::kComplete; })) return nullptr;
         return page;
     }
     // The Hex text of a word row of an online word view.
@@ -239,7 +239,7 @@ protected:
     }
     bool Online(ZentarBaseDoc& doc, UINT on) {
         if (doc.GetRegistry()->SetOnlineStatus(static_cast<int>(on)) != S_OK) return false;
-        return ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == on; }, 10000);
+        return ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == on; });
     }
 };
 
@@ -282,11 +282,11 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     EXPECT_TRUE(ProcessUntil([&] {
         return dn->Connections().ShownNetworkLight().on == DnConnectionCalcObject::kGreen &&
                dn->Connections().ShownModuleLight().on == DnConnectionCalcObject::kGreen;
-    }, 15000)) << dn->Connections().ShownNetworkLight().on << " " << dn->Connections().ShownModuleLight().on;
+    })) << dn->Connections().ShownNetworkLight().on << " " << dn->Connections().ShownModuleLight().on;
     EXPECT_FALSE(dn->Connections().ShownNetworkLight().blink);
     Shot("fieldbus_program_devicenet_online");
     // The Connections tab: the polled connection's row and light from the drive.
-    EXPECT_TRUE(ProcessUntil([&] { return dn->Connections().RowText(1, 2) == "250"; }, 15000))
+    EXPECT_TRUE(ProcessUntil([&] { return dn->Connections().RowText(1, 2) == "250"; }))
         << dn->Connections().RowText(1, 2);
     EXPECT_EQ(dn->Connections().RowText(1, 0), "Polled");
     EXPECT_EQ(dn->Connections().ShownConnectionLight(0).on, DnConnectionCalcObject::kGreen) << "polled";
@@ -365,7 +365,7 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
     EXPECT_TRUE(ProcessUntil([&] {
         return Hex(pb->OnlineData(), 0, 0) == "0x1234" && Hex(pb->OnlineData(), 0, 1) == "0x5678" &&
                Hex(pb->OnlineData(), 1, 0) == "0x9ABC" && Hex(pb->OnlineData(), 1, 1) == "0xDEF0";
-    }, 15000)) << Hex(pb->OnlineData(), 0, 0) << " " << Hex(pb->OnlineData(), 1, 1);
+    })) << Hex(pb->OnlineData(), 0, 0) << " " << Hex(pb->OnlineData(), 1, 1);
     EXPECT_TRUE(ShowTab(*pbDoc, "Online Data"));
     Shot("fieldbus_program_profibus_online");
 
@@ -383,7 +383,7 @@ TEST_F(FieldbusProgram, TheDeviceNetAndProfibusPagesAreWorkedFromTheTreeAndGoOnl
         ASSERT_NE(words, nullptr);
         EXPECT_TRUE(words->OnlineView().IsOnline());
         ASSERT_EQ(words->OnlineView().Records(0).size(), c.rows);
-        EXPECT_TRUE(ProcessUntil([&] { return Hex(words->OnlineView(), 0, 0, 2) == c.first; }, 15000))
+        EXPECT_TRUE(ProcessUntil([&] { return Hex(words->OnlineView(), 0, 0, 2) == c.first; }))
             << Hex(words->OnlineView(), 0, 0, 2);
         EXPECT_TRUE(ShowTab(*pbDoc, "Online Status"));
         Shot(c.shot);

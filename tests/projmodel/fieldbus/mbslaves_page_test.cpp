@@ -68,7 +68,7 @@ TEST_F(MbSlavesPage, SlaveCountCreatesAndDeletesEveryInstanceBetween) {
     page->SetClock([this] { return now; });
     plat::ScopedMessageBoxAnswer boxes(IDYES);
     pv.Click(node);
-    ASSERT_TRUE(vkt::PumpUntil([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }, 10000));
+    ASSERT_TRUE(vkt::PumpUntil([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }));
     EXPECT_EQ(pv.view.GetDialogId(), 4265u);
     for (const auto& b : boxes.Shown()) ADD_FAILURE() << b.text;
     const long start = page->StoredCount();

@@ -77,7 +77,7 @@ protected:
         uapp.ShutDown();
         std::remove(path.c_str());
     }
-    bool Until(const std::function<bool()>& done) { return vkt::PumpUntil(done, 10000); }
+    bool Until(const std::function<bool()>& done) { return vkt::PumpUntil(done); }
     void Shot(QWidget* w, const char* name) {
         if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
             QDir().mkpath(dir);

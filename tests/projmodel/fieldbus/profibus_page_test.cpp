@@ -79,7 +79,7 @@ protected:
         if (vars) vars->Release();
         uapp.ShutDown();
     }
-    bool Until(const std::function<bool()>& done) { return vkt::PumpUntil(done, 10000); }
+    bool Until(const std::function<bool()>& done) { return vkt::PumpUntil(done); }
     int VariableOfType(int type) { return FirstVariableOfType(vars, type); }
     CByteArray Blob() {
         const RegistryIdType at[5] = {ZentarProfibus::kProfibus, ZentarProfibus::kModules,

@@ -84,7 +84,7 @@ protected:
         app.Frame()->SendCommand(ZentarBaseDoc::ID_PATH_CHANGE);
         app.Frame()->SendCommand(ZentarBaseDoc::ID_RECONNECT);
         ASSERT_TRUE(doc.IsConnected()) << AllBoxes();
-        ASSERT_TRUE(ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == 1; }, 10000)) << AllBoxes();
+        ASSERT_TRUE(ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == 1; })) << AllBoxes();
     }
     std::string AllBoxes() const {
         std::string s;
@@ -97,8 +97,7 @@ protected:
         tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(tree->ItemOf(node), 0));
         tree->OnListEvent(CoSvcTreeCtrl::kClick);
         return ProcessUntil(
-            [&] { return uapp->GetUappCurrent() == node && uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); },
-            10000);
+            [&] { return uapp->GetUappCurrent() == node && uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); });
     }
     void Shot(QWidget* w, const char* name) {
         if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {

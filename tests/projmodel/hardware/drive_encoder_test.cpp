@@ -112,14 +112,14 @@ TEST_F(DriveEncoder, TheEncoderTabFollowsTheEncoderTypeAndItsRefreshDiesWithTheP
     EXPECT_EQ(Write(vmDriveEncoder::kEncoderType, 7), 1);
     EXPECT_EQ(Value("RkDriveEncoder.EncoderType"), 7);
     EXPECT_TRUE(Page()->TabRefreshPending());
-    EXPECT_TRUE(vkt::PumpUntil([&] { return TabDialog(0) == 4206u; }, 5000));
+    EXPECT_TRUE(vkt::PumpUntil([&] { return TabDialog(0) == 4206u; }));
     int selected = -1;
     tab->GetCurSel(&selected);
     EXPECT_EQ(selected, 1);
     // Serial encoder 10: its SSI switch.
     Set("RkDriveEncoder.EncoderEnableAutoConfiguration", 0);
     EXPECT_EQ(Write(vmDriveEncoder::kEncoderType, 10), 1);
-    ASSERT_TRUE(vkt::PumpUntil([&] { return !Page()->TabRefreshPending(); }, 5000));
+    ASSERT_TRUE(vkt::PumpUntil([&] { return !Page()->TabRefreshPending(); }));
     std::string title;
     if (IViewkit* c = Page()->GetControl(vmDriveEncoder::kAutoConfigTitle)) c->GetWindowText(title);
     EXPECT_EQ(title, "SSI Binary Format Select");

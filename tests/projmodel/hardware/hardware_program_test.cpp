@@ -133,8 +133,7 @@ TEST_F(HardwareProgram, ANewRkProjectChangesASlotsModuleOnlineFromItsPage) {
                     return e->isEnabled() && shown == "100";
                 }
             return false;
-        },
-        15000))
+        }))
         << shown << " " << [&] {
                TqlVariant v, k;
                RegistryIdType at[5] = {0x5064, 0x2311, 0, 0, 0};
@@ -229,13 +228,12 @@ TEST_F(HardwareProgram, AProfibusModuleInASlotShowsTheDrivesWordsOnline) {
     ASSERT_EQ(page->SetAttribute(41199, ATTR_cvxValue, profibus), 1);
     auto* support = dynamic_cast<SlotCommsSupportClass*>(page->GetSupport());
     ASSERT_NE(support, nullptr);
-    ASSERT_TRUE(ProcessUntil([&] { return support->OnlineData().IsOnline() && support->OnlineData().Root(); }, 10000));
+    ASSERT_TRUE(ProcessUntil([&] { return support->OnlineData().IsOnline() && support->OnlineData().Root(); }));
     auto hex = [&](int direction, size_t record) {
         const auto& records = support->OnlineData().Records(direction);
         return record < records.size() ? records[record].row->ElementAt(1).GetValue() : std::string("<no row>");
     };
-    EXPECT_TRUE(ProcessUntil([&] { return hex(0, 0) == "0x1234" && hex(0, 1) == "0x5678" && hex(1, 0) == "0x9ABC"; },
-                             15000))
+    EXPECT_TRUE(ProcessUntil([&] { return hex(0, 0) == "0x1234" && hex(0, 1) == "0x5678" && hex(1, 0) == "0x9ABC"; }))
         << hex(0, 0) << " " << hex(0, 1) << " " << hex(1, 0);
     EXPECT_EQ(support->OnlineData().Root()->ElementAt(0).GetValue(), "Master Send Data");
     if (auto* tab = fieldbus::QueryControl<ITab>(page->GetControl(SlotCommsSupportClass::kPages), IID_ITab)) {

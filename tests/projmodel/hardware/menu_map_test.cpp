@@ -14,6 +14,8 @@
 #include "tests/projmodel/hardware/OptionPagesFixture.h"
 #include "viewkit/ITab.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -93,7 +95,9 @@ protected:
 
     vmXol4MenuSetup* page = nullptr;
     EnumUserLevel level = USER_LEVEL_NONE;
-    std::string path = testing::TempDir() + "menu_map.csv";
+    // Named for this process: another test program may run the same cases
+    // at the same time.
+    std::string path = testing::TempDir() + "menu_map-" + std::to_string(::getpid()) + ".csv";
 };
 
 TEST_F(MenuMap, OlderModuleHasMenu70Only) {
@@ -152,7 +156,7 @@ TEST_F(MenuMap, AssignSaveClearAndLoadBack) {
     const std::string register_ = std::to_string(ModbusAddressFromMenuParameter(a->parameter));
     {
         // Python's csv module reads the data rows with twelve fields each.
-        const std::string script = testing::TempDir() + "menu_map_read.py";
+        const std::string script = testing::TempDir() + "menu_map_read-" + std::to_string(::getpid()) + ".py";
         std::ofstream(script) << "import csv,sys\n"
                                  "rows=[r for r in csv.reader(l for l in open(sys.argv[1],newline='') if not l.startswith(';') and '[MODBUS]' not in l)]\n"
                                  "print(len(rows), len(rows[0]), rows[0][3])\n";
@@ -161,6 +165,7 @@ TEST_F(MenuMap, AssignSaveClearAndLoadBack) {
         char buf[256] = {};
         fgets(buf, sizeof buf, p);
         pclose(p);
+        std::remove(script.c_str());
         EXPECT_EQ(std::string(buf), "1 12 " + register_ + "\n");
     }
 

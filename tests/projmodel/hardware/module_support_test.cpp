@@ -81,7 +81,7 @@ TEST_F(ModuleSupport, SerialEncodersRelabelAndHideWhatTheyLack) {
     EXPECT_TRUE(Visible(Page(1), 42237));
     // Type 7 with auto-configuration: what the encoder reports is greyed.
     EXPECT_EQ(Write(1, 42239, 7), 1);
-    ASSERT_TRUE(vkt::PumpUntil([&] { return !Page(1)->ReloadPending(); }, 5000));
+    ASSERT_TRUE(vkt::PumpUntil([&] { return !Page(1)->ReloadPending(); }));
     EXPECT_EQ(Write(1, 42220, 1), 1);
     EXPECT_NE(At({20580, 8853}), 0);
     EXPECT_TRUE(Visible(Page(1), 42237));

@@ -209,7 +209,7 @@ TEST_F(SlotPage, AScheduledReloadRebuildsItsPageAndDiesWithIt) {
     EXPECT_EQ(At({20580, 8655}), 7);
     EXPECT_TRUE(page->ReloadPending());
     EXPECT_EQ(ModuleDialog(page), 4183u);  // not while the control handles its change
-    EXPECT_TRUE(vkt::PumpUntil([&] { return ModuleDialog(page) == 4197u; }, 5000));
+    EXPECT_TRUE(vkt::PumpUntil([&] { return ModuleDialog(page) == 4197u; }));
     EXPECT_FALSE(page->ReloadPending());
 
     // Again, and the project closes before the shot.

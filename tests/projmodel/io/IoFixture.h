@@ -44,10 +44,9 @@ protected:
     bool Show(UAppNodeBase* node) {
         uapp.RequestNodePage(node);
         return vkt::PumpUntil(
-            [&] { return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded(); },
-            10000);
+            [&] { return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded(); });
     }
-    bool Until(const std::function<bool()>& done, int ms = 10000) { return vkt::PumpUntil(done, ms); }
+    bool Until(const std::function<bool()>& done, int ms = 60000) { return vkt::PumpUntil(done, ms); }
     QWidget* Control(int id) { return plat::FindControl(pv.view.GetWindow(), id); }
     ZentarWireing* Wiring() { return dynamic_cast<ZentarWireing*>(uapp.GetWiring()); }
     TqlVariant Value(const char* dotted, AttributeIdEnum attribute = ATTR_cvxValue) {

@@ -70,8 +70,7 @@ protected:
         tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(tree->ItemOf(node), 0));
         tree->OnListEvent(CoSvcTreeCtrl::kClick);
         if (!ProcessUntil([&] { return uapp->GetUappCurrent() == node && uapp->GetBvmCurrent() &&
-                                       uapp->GetBvmCurrent()->IsDialogLoaded(); },
-                          10000))
+                                       uapp->GetBvmCurrent()->IsDialogLoaded(); }))
             return nullptr;
         return uapp->GetBvmCurrent();
     }

@@ -118,7 +118,7 @@ TEST_F(IoProgram, TheIoPagesShowTheDrivesLinesLiveAndADraggedWireTravelsToTheDri
     ASSERT_NO_FATAL_FAILURE(DriveLineStates(sim));
     const std::string sent = roundtrip::Programs(doc->GetCoRegistry());
     ASSERT_EQ(doc->GetRegistry()->SetOnlineStatus(1), S_OK);
-    ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }, 10000));
+    ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 1; }));
 
     struct Page {
         UAppNodeBase* node;
@@ -145,14 +145,14 @@ TEST_F(IoProgram, TheIoPagesShowTheDrivesLinesLiveAndADraggedWireTravelsToTheDri
                                            static_cast<RegistryIdType>(inputs ? 0x8C03 : 0x9001), 0, 0, 0};
             const DWORD active = inputs ? AssignmentsCalcObject::kImageActiveSource
                                         : AssignmentsCalcObject::kImageActiveDestination;
-            EXPECT_TRUE(ProcessUntil([&] { return Lamp(*lines, on) == active; }, 15000)) << Lamp(*lines, on);
-            EXPECT_TRUE(ProcessUntil([&] { return Lamp(*lines, off) == AssignmentsCalcObject::kImageInactive; }, 15000))
+            EXPECT_TRUE(ProcessUntil([&] { return Lamp(*lines, on) == active; })) << Lamp(*lines, on);
+            EXPECT_TRUE(ProcessUntil([&] { return Lamp(*lines, off) == AssignmentsCalcObject::kImageInactive; }))
                 << Lamp(*lines, off);
         }
         Shot(p.shot);
     }
     doc->GetRegistry()->SetOnlineStatus(0);
-    ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 0; }, 10000));
+    ASSERT_TRUE(ProcessUntil([&] { return uapp->GetOnlineStatus() == 0; }));
 
     // A second new project's upload brings the wire back.
     boxes.clear();

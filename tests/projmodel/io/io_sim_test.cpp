@@ -73,7 +73,7 @@ TEST_F(IoPagesSim, TheIoPagesTakeTheOnlineStateAndSetMaxReachesTheDrive) {
     EXPECT_TRUE(boxes.Shown().empty());
     auto* shown = qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), 40029));
     ASSERT_NE(shown, nullptr);
-    EXPECT_TRUE(Until([&] { return shown->text() == "1000"; }, 5000)) << shown->text().toStdString();
+    EXPECT_TRUE(Until([&] { return shown->text() == "1000"; })) << shown->text().toStdString();
     // A drive that refuses the minimum's command: the page says so.
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_error","path":[20533,8635],"code":28928,"count":-1})"));
     EXPECT_EQ(page->SetVoltageOnDevice(false), 0);

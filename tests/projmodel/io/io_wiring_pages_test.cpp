@@ -587,7 +587,7 @@ protected:
         ASSERT_NE(pv.module, nullptr);
         shown.SetWiring(&wiring);
         ASSERT_EQ(shown.Initialize(&reg, &pv.tree, &pv.view, pv.module.get()), 1);
-        ASSERT_TRUE(vkt::PumpUntil([&] { return shown.GetBvmCurrent() && shown.GetBvmCurrent()->IsDialogLoaded(); }, 10000));
+        ASSERT_TRUE(vkt::PumpUntil([&] { return shown.GetBvmCurrent() && shown.GetBvmCurrent()->IsDialogLoaded(); }));
         page = dynamic_cast<vmAssignments*>(shown.GetBvmCurrent());
         ASSERT_NE(page, nullptr);
     }
@@ -727,7 +727,7 @@ TEST_F(AssignmentsOnScreen, TextTypedIntoTheInputListIsValidatedAndStoredByThePa
     auto* inputs = uapptest::FindIn<UApp3Input>(shown.GetUappRoot());
     ASSERT_NE(inputs, nullptr);
     pv.Click(inputs);
-    ASSERT_TRUE(vkt::PumpUntil([&] { return shown.GetUappCurrent() == inputs && shown.GetBvmCurrent()->IsDialogLoaded(); }, 10000));
+    ASSERT_TRUE(vkt::PumpUntil([&] { return shown.GetUappCurrent() == inputs && shown.GetBvmCurrent()->IsDialogLoaded(); }));
     SvcTreeListCtrl* list = List(vmDigitalIo::kList);
     ASSERT_NE(list, nullptr);
     auto& model = list->Model();
@@ -747,7 +747,7 @@ TEST_F(AssignmentsOnScreen, TextTypedIntoTheInputListIsValidatedAndStoredByThePa
         box->selectAll();
         QTest::keyClicks(box, text);
         QTest::keyClick(box, Qt::Key_Return);
-        ASSERT_TRUE(vkt::PumpUntil([&] { return list->Editor() == nullptr; }, 5000));
+        ASSERT_TRUE(vkt::PumpUntil([&] { return list->Editor() == nullptr; }));
     };
     const Address name2 = Addr({0x5008, 0x2102, kName}), debounce2 = Addr({0x5008, 0x2102, kDebounce});
     SvcTreeItem* stop = rowNamed("Stop");

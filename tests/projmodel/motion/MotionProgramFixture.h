@@ -158,8 +158,7 @@ protected:
         CoSvcTreeCtrl* tree = view.GetTreeCtrl();
         tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(tree->ItemOf(node), 0));
         tree->OnListEvent(CoSvcTreeCtrl::kClick);
-        if (!ProcessUntil([&] { return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded(); },
-                          10000))
+        if (!ProcessUntil([&] { return uapp.GetUappCurrent() == node && uapp.GetBvmCurrent() && uapp.GetBvmCurrent()->IsDialogLoaded(); }))
             return nullptr;
         return uapp.GetBvmCurrent();
     }
@@ -183,7 +182,7 @@ protected:
         if (doc.GetRegistry()->SetOnlineStatus(1) != S_OK) return false;
         // Polling runs, as after the document's reconnect.
         doc.GetRegistry()->SuspendPolling(0, "MotionProgram");
-        return ProcessUntil([&] { return uapp.GetOnlineStatus() == 1; }, 15000);
+        return ProcessUntil([&] { return uapp.GetOnlineStatus() == 1; });
     }
     std::string AllBoxes() const {
         std::string s;
@@ -192,7 +191,7 @@ protected:
     }
     // Waits until a box shown holds the text: another box (the line's loss,
     // for one) may come before it.
-    bool BoxShows(const std::string& text, int ms = 15000) {
+    bool BoxShows(const std::string& text, int ms = 60000) {
         return ProcessUntil([&] { return AllBoxes().find(text) != std::string::npos; }, ms);
     }
 

@@ -100,7 +100,7 @@ protected:
             QdMultiDocTemplate* documents = app ? FindTemplate(*app, kind) : nullptr;
             if (documents && !inModalBox) {
                 inModalBox = true;
-                ProcessUntil([&] { return documents->GetDocuments().empty(); }, 15000);
+                ProcessUntil([&] { return documents->GetDocuments().empty(); });
                 inModalBox = false;
             }
             return IDOK;
@@ -212,8 +212,7 @@ protected:
             [&] {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 return kind->GetDocuments().empty();
-            },
-            15000))
+            }))
             << "the document never closed" << AllBoxes();
         doc = nullptr;
     }
@@ -358,8 +357,7 @@ TEST_F(LateDevice, AHeldStartMeetsEveryEventInsideItsWriteAndTheStopFollows) {
                     return hold->GetState() == PressAndHold::State::Idle ||
                            hold->GetState() == PressAndHold::State::StopFailed ||
                            (e == Event::SecondPress && hold->GetState() == PressAndHold::State::Running);
-                },
-                10000))
+                }))
                 << PressAndHold::Name(hold->GetState());
             alive.stop();
             ASSERT_NO_FATAL_FAILURE(OnTime());
@@ -392,7 +390,7 @@ TEST_F(LateDevice, AHeldStartMeetsEveryEventInsideItsWriteAndTheStopFollows) {
                 EXPECT_TRUE(BoxShows("did not acknowledge the command that stops the motion")) << AllBoxes();
                 QTest::mouseRelease(button, Qt::LeftButton);
                 ASSERT_NO_FATAL_FAILURE(OnlineAgain());
-                EXPECT_TRUE(ProcessUntil([&] { return hold->GetState() == PressAndHold::State::Idle; }, 15000));
+                EXPECT_TRUE(ProcessUntil([&] { return hold->GetState() == PressAndHold::State::Idle; }));
                 const W writes = Writes({flag});
                 ASSERT_FALSE(writes.empty());
                 EXPECT_EQ(writes.back(), t.flag + "=0");
@@ -437,8 +435,7 @@ TEST_F(LateDevice, AnIndexInitiateMeetsEveryEventInsideItsWrite) {
                 [&] {
                     for (const std::string& w : Writes({initiate.c_str(), kStopKeyFlag.c_str()})) writes.push_back(w);
                     return writes.size() >= wanted.size();
-                },
-                15000));
+                }));
             EXPECT_EQ(writes, wanted);
             ASSERT_NO_FATAL_FAILURE(OnTime());
             break;
@@ -665,7 +662,7 @@ TEST_F(LateDevice, ALoadFromDriveMeetsEveryEventInsideItsReads) {
         ASSERT_NE(Choose(*view, *uapp, motor), nullptr);
         QAbstractButton* load = Button(*view, vmKorMotor::kLoad);
         ASSERT_NE(load, nullptr);
-        ASSERT_TRUE(ProcessUntil([&] { return load->isEnabled(); }, 5000)) << "Load from drive is off online";
+        ASSERT_TRUE(ProcessUntil([&] { return load->isEnabled(); })) << "Load from drive is off online";
         ASSERT_NO_FATAL_FAILURE(driveMeasures());
         std::vector<long> before;
         for (const auto& l : loads) before.push_back(project(l.second));
@@ -828,7 +825,7 @@ TEST_F(LateDeviceClosing, ACommandWhosePageIsLeftAndDocumentClosedInsideItsWaitT
         ASSERT_NE(Choose(*view, *uapp, c.node()), nullptr);
         QAbstractButton* button = Button(*view, c.button);
         ASSERT_NE(button, nullptr);
-        ASSERT_TRUE(ProcessUntil([&] { return button->isEnabled(); }, 5000)) << "the command is off online";
+        ASSERT_TRUE(ProcessUntil([&] { return button->isEnabled(); })) << "the command is off online";
         const plat::MessageBoxAnswerer fixture = AnswerOnceClosed(motiontest::kKor3Template);
         boxes.clear();
         ASSERT_NO_FATAL_FAILURE(HoldAnswerTo(c.request, c.command));
@@ -951,8 +948,7 @@ TEST_F(LateDeviceStart, ASecondStartIsRefusedAndAStopGoesOutRightAfterTheStartsR
             [&] {
                 for (const std::string& w : Writes(paths)) writes.push_back(w);
                 return writes.size() >= wanted.size();
-            },
-            15000));
+            }));
         ASSERT_NO_FATAL_FAILURE(OnTime());
         if (c.held) {
             QTest::mouseRelease(start, Qt::LeftButton);
@@ -1005,7 +1001,7 @@ TEST_F(LateDevice, AMenuWatchReadAllMeetsEveryEventInsideItsReads) {
         ASSERT_NE(head, nullptr);
         QAbstractButton* readAll = Button(*view, vmRkMenuParameter::kReadAll);
         ASSERT_NE(readAll, nullptr);
-        ASSERT_TRUE(ProcessUntil([&] { return readAll->isEnabled(); }, 5000)) << "Read all is off online";
+        ASSERT_TRUE(ProcessUntil([&] { return readAll->isEnabled(); })) << "Read all is off online";
         // The drive's values of the menu's parameters, new at each pass (the
         // drive gives them two decimal places), and the Memory cells before.
         ++pass;
@@ -1043,7 +1039,7 @@ TEST_F(LateDevice, AMenuWatchReadAllMeetsEveryEventInsideItsReads) {
                          }
                          Deliver(e, readAll, [&] { QTest::mouseClick(readAll, Qt::LeftButton); }, ProgressWindow());
                          // The window lives on while the drive holds its answer.
-                         EXPECT_TRUE(ProcessUntil([&] { return ticks > 0; }, 10000)) << "no timer ran while the menu was read";
+                         EXPECT_TRUE(ProcessUntil([&] { return ticks > 0; })) << "no timer ran while the menu was read";
                          Release();
                      });
         QTest::mouseClick(readAll, Qt::LeftButton);
@@ -1202,8 +1198,7 @@ TEST_F(LateDeviceStopKey, ThePauseKeyOnTheIndexPageStopsTheAxisWithNothingOutsta
         [&] {
             for (const std::string& w : Writes({kStopKeyFlag.c_str(), "5007.8000.200a"})) writes.push_back(w);
             return writes.size() >= wanted.size();
-        },
-        15000));
+        }));
     EXPECT_EQ(writes, wanted) << AllBoxes();
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     reg->SetOnlineStatus(0);
@@ -1252,7 +1247,7 @@ TEST_F(LateDeviceDeleted, AHoldWhoseStopFailedIsStoppedWhenTheDocumentClosesWith
         // Another node chosen: the page tries the stop once more and keeps it wanted.
         ASSERT_NE(Choose(*view, *uapp, other), nullptr);
         EXPECT_EQ(hold->GetState(), PressAndHold::State::StopFailed);
-        EXPECT_TRUE(ProcessUntil([&] { return BoxShows("did not acknowledge the command that stops the motion"); }, 10000))
+        EXPECT_TRUE(ProcessUntil([&] { return BoxShows("did not acknowledge the command that stops the motion"); }))
             << AllBoxes();
         // The drive takes commands again as the document closes.
         ASSERT_NO_FATAL_FAILURE(OnTime());
@@ -1293,7 +1288,7 @@ TEST_F(LateDevice, AMenuWatchReadAllMeetsEveryEventWhileTheDriveHoldsAParameterR
         ASSERT_NE(head, nullptr);
         QAbstractButton* readAll = Button(*view, vmRkMenuParameter::kReadAll);
         ASSERT_NE(readAll, nullptr);
-        ASSERT_TRUE(ProcessUntil([&] { return readAll->isEnabled(); }, 5000)) << "Read all is off online";
+        ASSERT_TRUE(ProcessUntil([&] { return readAll->isEnabled(); })) << "Read all is off online";
         ++pass;
         W onDrive;
         for (TqlNode<>* row = head; row; row = row->GetNext()) {
@@ -1329,7 +1324,7 @@ TEST_F(LateDevice, AMenuWatchReadAllMeetsEveryEventWhileTheDriveHoldsAParameterR
             inside.stop();
             // The window lives on while the drive holds the answer.
             const int from = ticks;
-            waitedWithTicks = ProcessUntil([&] { return ticks > from + 1; }, 10000) && doc->GetStream()->IsReadWaiting();
+            waitedWithTicks = ProcessUntil([&] { return ticks > from + 1; }) && doc->GetStream()->IsReadWaiting();
             switch (e) {
             case Inside::OtherNode: Choose(*view, *uapp, other); break;
             case Inside::NodeRemoved: uapp->ShowAdvanceTab(0); break;

@@ -115,7 +115,7 @@ TEST_F(MotionProgram, TheMotionObjectPagesOnlineAndACamTableBackFromTheDrive) {
     ASSERT_NE(upload, nullptr);
     ASSERT_TRUE(upload->isEnabled());
     QTest::mouseClick(upload, Qt::LeftButton);
-    EXPECT_TRUE(ProcessUntil([&] { return CamBlob(reg) == edited; }, 10000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return CamBlob(reg) == edited; })) << AllBoxes();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();  // the charts paint
     Shot(app->Frame(), "motion_program_cam_table");
 
@@ -265,7 +265,7 @@ TEST_F(MotionTransfer, AProjectWithoutAUserProgramGoesToTheDrive) {
     ASSERT_NO_FATAL_FAILURE(DriveOfTheProjectsKind());
 
     // The project's menus are the frame's once its window is active.
-    ASSERT_TRUE(ProcessUntil([&] { return menus::Enabled(app->Frame(), "&Device", "Down&load"); }, 10000));
+    ASSERT_TRUE(ProcessUntil([&] { return menus::Enabled(app->Frame(), "&Device", "Down&load"); }));
     boxes.clear();
     PickFirstScannedDevice(nullptr, nullptr);
     ASSERT_TRUE(menus::Choose(app->Frame(), "&Device", "Down&load"));

@@ -186,7 +186,7 @@ TEST_F(MotionProgram, EachPageOnlineAndAJogStopsOnButtonUpPageChangeAndLineLoss)
         ProcessUntil([&] {
             for (const std::string& w : Writes({"5006.2044"})) got.push_back(w);
             return got.size() >= 2;
-        }, 5000);
+        });
         EXPECT_EQ(got, W({"5006.2044=1", "5006.2044=0"})) << key.toCombined();
     }
 
@@ -203,11 +203,11 @@ TEST_F(MotionProgram, EachPageOnlineAndAJogStopsOnButtonUpPageChangeAndLineLoss)
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"timeout","count":-1})"));
     // The registry lets the device go at the document's heartbeat, the
     // container at its own next tick.
-    ASSERT_TRUE(ProcessUntil([&] { return reg->IsOnline() != S_OK; }, 30000)) << AllBoxes();
+    ASSERT_TRUE(ProcessUntil([&] { return reg->IsOnline() != S_OK; })) << AllBoxes();
     ASSERT_TRUE(ProcessUntil([&] {
         uapp->DoTick(CUApp::kTimerId);
         return uapp->GetOnlineStatus() != 1;
-    }, 10000));
+    }));
     EXPECT_NE(jogPage->Hold().GetState(), PressAndHold::State::Running);
     EXPECT_EQ(jogPage->GetJogState(), vmJog::kStopped);
     EXPECT_FALSE(Button(*view, vmJog::kPlus)->isEnabled());
@@ -216,7 +216,7 @@ TEST_F(MotionProgram, EachPageOnlineAndAJogStopsOnButtonUpPageChangeAndLineLoss)
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
     doc->GetStream()->CloseStream();
     ASSERT_TRUE(GoOnline(*doc, *uapp)) << doc->GetStream()->GetLastStatusText();
-    EXPECT_TRUE(ProcessUntil([&] { return jogPage->Hold().GetState() == PressAndHold::State::Idle; }, 15000));
+    EXPECT_TRUE(ProcessUntil([&] { return jogPage->Hold().GetState() == PressAndHold::State::Idle; }));
     EXPECT_EQ(Writes({kPlus.c_str()}), W({kPlus + "=0"}));
 
     reg->SetOnlineStatus(0);

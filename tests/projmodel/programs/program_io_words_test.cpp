@@ -832,7 +832,7 @@ TEST_P(ProgramIoTransfer, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
             // Only a page the project tree shows is reached.
             if (c.object != id || !pv.tree.ItemOf(c.node) || exists()) continue;
             pv.Click(c.node);
-            if (!vkt::PumpUntil([&] { return uapp.GetUappCurrent() == c.node && c.page->IsDialogLoaded(); }, 15000)) {
+            if (!vkt::PumpUntil([&] { return uapp.GetUappCurrent() == c.node && c.page->IsDialogLoaded(); })) {
                 ADD_FAILURE() << "the page that adds " << stem << " did not come up";
                 continue;
             }

@@ -32,7 +32,7 @@ protected:
         ASSERT_EQ(uapp.Initialize(reg->GetRegistryInterface(), &pv.tree, &pv.view, pv.module.get()), 1);
     }
     void TearDown() override { uapp.ShutDown(); }
-    bool Until(const std::function<bool()>& done) { return vkt::PumpUntil(done, 10000); }
+    bool Until(const std::function<bool()>& done) { return vkt::PumpUntil(done); }
     UApp3Programs* Motion() {
         return dynamic_cast<UApp3Programs*>(uapp.GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
     }

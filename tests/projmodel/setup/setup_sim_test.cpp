@@ -29,7 +29,7 @@ TEST_F(SetupSim, EveryPageOfTheBranchFromTheTree) {
         SCOPED_TRACE(node->GetCaption());
         BaseViewManager* page = node->GetViewManager();
         pv.Click(node);
-        ASSERT_TRUE(vkt::PumpUntil([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }, 15000));
+        ASSERT_TRUE(vkt::PumpUntil([&] { return uapp.GetUappCurrent() == node && page->IsDialogLoaded(); }));
         EXPECT_EQ(pv.view.GetDialogId(), page->GetuiDialog());
         EXPECT_GT(page->GetControlCount(), 0u);
         Shot("setup_" + std::to_string(page->GetuiDialog()));

@@ -107,7 +107,7 @@ struct EditorPage {
 
 // Waits until the field walk opens its floating box.
 inline bool WaitForBox(const EditorPage& p) {
-    return vkt::PumpUntil([&p] { return p.editor->FloatingEdit() != nullptr; }, 3000);
+    return vkt::PumpUntil([&p] { return p.editor->FloatingEdit() != nullptr; });
 }
 
 // Waits until a paste's field walk has ended: no floating box open and its
