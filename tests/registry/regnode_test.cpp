@@ -317,3 +317,73 @@ TEST(RegistryThreads, TwoThreadsSetReadAndSubscribeOnOneRegistry) {
     EXPECT_EQ(IntOf(*f.reg, kDist), -kRounds);
     pub->Unsubscribe(&watcher, ATTR_NULL);
 }
+
+// A setting that a module family's download creates with its object waits
+// for the update to the device's RAM when it changes online, though the
+// description data do not mark it as a device parameter; a command the
+// download leaves out does not, nor does a register-mapped project's setting
+// without the mark. Offline nothing waits.
+TEST(RegNodeValues, OnlineChangesOfDownloadedSettingsWaitForTheUpdateToRam) {
+    const Addr vel{0x50BD, 0x2005};         // VirtualMaster.Vel
+    const Addr serialPlus{0x50BD, 0x200D};  // VirtualMaster.SerialPlus, a command
+    struct Case {
+        const char* what;
+        RegTypeEnum type;
+        bool online;
+        bool registerMapped;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"Kor-3 setting online", REG_KOR3, true, false, true},
+        {"Kor-4 setting online", REG_KOR4, true, false, true},
+        {"Vyx-P setting online", REG_VYXP, true, false, true},
+        {"Kor-3 setting offline", REG_KOR3, false, false, false},
+        {"Vyx-B setting online", REG_VYXB, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reg = MakeRegistry(c.type, 28);
+        std::vector<RegNode*> changed;
+        if (!c.registerMapped) {
+            RegNode* setting = reg->GetRegNode(vel);
+            RegNode* command = reg->GetRegNode(serialPlus);
+            ASSERT_NE(setting, nullptr);
+            ASSERT_NE(command, nullptr);
+            ASSERT_NE(setting->GetFunctionFlags() & FUNCTION_CREATE, 0u) << "the download leaves Vel out";
+            ASSERT_EQ(command->GetFunctionFlags() & FUNCTION_CREATE, 0u) << "the download sends a command";
+            changed = {setting, command};
+        } else {
+            // The first setting of the Setup object, given the create mark.
+            RegNode* setupObject = reg->GetRegNode(Addr{RID_Setup});
+            ASSERT_NE(setupObject, nullptr);
+            RegNode* setting = nullptr;
+            for (const auto& child : setupObject->Children()) {
+                auto* node = static_cast<RegNode*>(child.get());
+                TqlVariant v;
+                int64_t n = 0;
+                if (!setting && node->IsAtomic() && node->GetAttribute(ATTR_cvxValue, v) && v.vt != VT_BSTR &&
+                    VariantToInt64(v, n))
+                    setting = node;
+            }
+            ASSERT_NE(setting, nullptr);
+            MarkFunctionFlags(*reg, Addr{RID_Setup, setting->GetId()}, false);
+            ASSERT_NE(setting->GetFunctionFlags() & FUNCTION_CREATE, 0u);
+            changed = {setting};
+        }
+        ASSERT_EQ(reg->_SetOnlineStatus(c.online ? 1 : 0), S_OK);
+        for (RegNode* node : changed) {
+            TqlVariant kor;
+            ASSERT_FALSE(node->GetAttribute(ATTR_KorParameter, kor) && static_cast<int>(kor) != 0);
+            node->SetAttribute(ATTR_Min, TqlVariant(static_cast<int>(INT32_MIN)));
+            node->SetAttribute(ATTR_Max, TqlVariant(static_cast<int>(INT32_MAX)));
+            TqlVariant was;
+            int64_t n = 0;
+            if (node->GetAttribute(ATTR_cvxValue, was)) VariantToInt64(was, n);
+            TqlVariant v(static_cast<int>(n + 1));
+            EXPECT_TRUE(SUCCEEDED(node->SetAttribute(ATTR_cvxValue, v, static_cast<IDataSubscriber*>(nullptr), FALSE)));
+        }
+        EXPECT_EQ(changed[0]->GetUpdateFlag() == 2, c.marked);
+        if (changed.size() > 1) EXPECT_NE(changed[1]->GetUpdateFlag(), 2) << "a command waits for the update";
+        EXPECT_EQ(reg->GetRegistrySubstate(), c.marked ? REGSUB_RAM_UPDATE : c.online ? REGSUB_ONLINE : REGSUB_OFFLINE);
+    }
+}
