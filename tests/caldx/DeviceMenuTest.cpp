@@ -275,13 +275,7 @@ TEST_F(DeviceMenu, WithTheDriveGoneTheCommandsSaySoAndTheProjectStaysOffline) {
 TEST_F(DeviceMenu, ConvertBringsAnOlderProjectUpToDate) {
     const std::string path = home.File("older.Kor3");
     std::filesystem::remove(path);
-    AServerApp::Environment env;
-    env.instanceName = "CaldxConvert-" + std::to_string(getpid());
-    env.askOpenFile = [&path](QWidget*, const std::vector<std::string>&, std::string& chosen) {
-        chosen = path;
-        return true;
-    };
-    AServerApp app(env);
+    AServerApp app(OpeningChosen("CaldxConvert-", path));
     ASSERT_TRUE(app.InitInstance({}));
     MainFrame* frame = app.Frame();
     QdMultiDocTemplate* kor3 = FindTemplate(app, kKor3);

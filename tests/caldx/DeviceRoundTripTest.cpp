@@ -288,13 +288,7 @@ TEST_F(DeviceRoundTrip, TheUsersRoadThroughTheMenus) {
     ASSERT_NE(kor3, nullptr);
     const std::string path = home.File("road.kor3");
     std::filesystem::remove(path);
-    CZentarFileSave::SetAnswerer([&](CZentarFileSave& dlg) {
-        dlg.Answer(path, FALSE);
-        return true;
-    });
-    struct AnswererReset {
-        ~AnswererReset() { CZentarFileSave::SetAnswerer({}); }
-    } reset;
+    SaveDialogAnswers answers(path);
     auto active = [&] { return dynamic_cast<ZentarBaseDoc*>(frame->GetActiveQdDoc()); };
     // File > New, Kor-3, saved under a name.
     ChooseInNewDialog(QStringLiteral("Kor-3 Setup"));

@@ -155,6 +155,16 @@ protected:
         view = dynamic_cast<ZentarView*>(made->GetFirstView());
         ASSERT_NE(view, nullptr);
     }
+    // The user's Device > Upload Drive into the project: the drive's Modbus Id
+    // typed on its Setup page, the drive picked first in the scanner (its
+    // title in `title` when given); online after it, then Device > Disconnect.
+    void UploadDriveInto(ZentarBaseDoc& doc, MainFrame* frame, std::string* title = nullptr) {
+        ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(doc));
+        PickFirstScannedDevice(title, nullptr);
+        ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
+        ASSERT_TRUE(doc.IsConnected()) << AllBoxes();
+        ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    }
     // A new Kor-3 project made through File > New; null when it is not.
     static ZentarBaseDoc* NewKor3Project(AServerApp& app) {
         QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
@@ -201,13 +211,7 @@ TEST_F(DownloadedMotion, AnIndexTypedInUserUnitsRunsItsDistanceOnTheDriveAndCome
     EXPECT_FALSE(Ticked(view)) << "a new index is initiated offline";
 
     // File > Save As.
-    CZentarFileSave::SetAnswerer([&](CZentarFileSave& dlg) {
-        dlg.Answer(path, FALSE);
-        return true;
-    });
-    struct AnswererReset {
-        ~AnswererReset() { CZentarFileSave::SetAnswerer({}); }
-    } reset;
+    SaveDialogAnswers answers(path);
     ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
     ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
 
@@ -254,11 +258,7 @@ TEST_F(DownloadedMotion, AnIndexTypedInUserUnitsRunsItsDistanceOnTheDriveAndCome
     ZentarBaseDoc* uploaded = NewKor3Project(app);
     ASSERT_NE(uploaded, nullptr);
     ASSERT_NE(uploaded, made);
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*uploaded));
-    PickFirstScannedDevice(nullptr, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
-    ASSERT_TRUE(uploaded->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_NO_FATAL_FAILURE(UploadDriveInto(*uploaded, frame));
     auto* uploadedView = dynamic_cast<ZentarView*>(uploaded->GetFirstView());
     ASSERT_NE(uploadedView, nullptr);
     ASSERT_TRUE(ShowTheIndex(*uploaded, uploadedView));
@@ -293,14 +293,7 @@ TEST_F(DownloadedMotion, AProjectSavedForSecureDownloadReachesTheDriveChosenInTh
     ASSERT_NE(DriveValue(sim, "20487,32768,8198"), distance) << "the drive holds the typed distance already";
 
     // File > Save As with "Save also as secure download format" ticked, and the project closed.
-    CZentarFileSave::SetAnswerer([&](CZentarFileSave& dlg) {
-        EXPECT_TRUE(dlg.HasSecureBox());
-        dlg.Answer(path, TRUE);
-        return true;
-    });
-    struct AnswererReset {
-        ~AnswererReset() { CZentarFileSave::SetAnswerer({}); }
-    } reset;
+    SaveDialogAnswers answers(path, true);
     ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
     ASSERT_TRUE(std::filesystem::exists(secured)) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
@@ -419,11 +412,7 @@ TEST_F(DownloadedMotion, AnIndexShowsWhatWasTypedOnItsPageOnlineAndInTheProjectU
     ZentarBaseDoc* uploaded = NewKor3Project(app);
     ASSERT_NE(uploaded, nullptr);
     ASSERT_NE(uploaded, made);
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*uploaded));
-    PickFirstScannedDevice(nullptr, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
-    ASSERT_TRUE(uploaded->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_NO_FATAL_FAILURE(UploadDriveInto(*uploaded, frame));
     auto* uploadedView = dynamic_cast<ZentarView*>(uploaded->GetFirstView());
     ASSERT_NE(uploadedView, nullptr);
     ASSERT_TRUE(ShowTheIndex(*uploaded, uploadedView));
@@ -526,11 +515,7 @@ TEST_F(DownloadedMotion, AHomeTypedOnItsPageTakesTheDrivesAxisBackToItsReference
     ASSERT_NE(uploaded, nullptr);
     ASSERT_NE(uploaded, made);
     ASSERT_NE(ProjectValue(uploaded->GetCoRegistry(), "Home.0.Vel"), velocity);
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*uploaded));
-    PickFirstScannedDevice(nullptr, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
-    ASSERT_TRUE(uploaded->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_NO_FATAL_FAILURE(UploadDriveInto(*uploaded, frame));
     EXPECT_EQ(ProjectValue(uploaded->GetCoRegistry(), "Home.0.Vel"), velocity);
     auto* uploadedView = dynamic_cast<ZentarView*>(uploaded->GetFirstView());
     ASSERT_NE(uploadedView, nullptr);
@@ -593,13 +578,7 @@ TEST_F(DownloadedMotion, AJogTypedOnItsPageIsSavedDownloadedRunByItsButtonsAndCo
     EXPECT_NE(key.find(shown.toStdString()), std::string::npos) << key << " shows no " << shown.toStdString();
 
     // File > Save, File > Close and File > Open: the project keeps the jog.
-    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
-        dlg.Answer(path, FALSE);
-        return true;
-    });
-    struct AnswererReset {
-        ~AnswererReset() { CZentarFileSave::SetAnswerer({}); }
-    } reset;
+    SaveDialogAnswers answers(path);
     ASSERT_TRUE(menus::Choose(frame, "&File", "&Save"));
     ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
@@ -656,11 +635,7 @@ TEST_F(DownloadedMotion, AJogTypedOnItsPageIsSavedDownloadedRunByItsButtonsAndCo
     ZentarBaseDoc* uploaded = NewKor3Project(app);
     ASSERT_NE(uploaded, nullptr);
     ASSERT_NE(ProjectValue(uploaded->GetCoRegistry(), "Jog.0.Vel"), velocity);
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*uploaded));
-    PickFirstScannedDevice(nullptr, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
-    ASSERT_TRUE(uploaded->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_NO_FATAL_FAILURE(UploadDriveInto(*uploaded, frame));
     EXPECT_EQ(ProjectValue(uploaded->GetCoRegistry(), "Jog.0.Vel"), velocity);
     auto* uploadedView = dynamic_cast<ZentarView*>(uploaded->GetFirstView());
     ASSERT_NE(uploadedView, nullptr);
@@ -761,11 +736,7 @@ TEST_F(DownloadedMotion, SetupChoicesAndTheUserUnitsScaleReachTheDriveAndComeBac
     ZentarBaseDoc* uploaded = NewKor3Project(app);
     ASSERT_NE(uploaded, nullptr);
     ASSERT_NE(uploaded, made);
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*uploaded));
-    PickFirstScannedDevice(nullptr, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
-    ASSERT_TRUE(uploaded->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_NO_FATAL_FAILURE(UploadDriveInto(*uploaded, frame));
     auto* uploadedView = dynamic_cast<ZentarView*>(uploaded->GetFirstView());
     ASSERT_NE(uploadedView, nullptr);
     ASSERT_TRUE(hands::ClickNode(uploadedView, QStringLiteral("Setup")));
@@ -836,13 +807,9 @@ TEST_F(DownloadedMotion, AProjectUploadedWhileTheDrivesOutputsWereOnLeavesTheOut
     ZentarBaseDoc* uploaded = NewKor3Project(app);
     ASSERT_NE(uploaded, nullptr);
     ASSERT_NE(uploaded, setup);
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*uploaded));
     boxes.clear();
-    PickFirstScannedDevice(&title, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
+    ASSERT_NO_FATAL_FAILURE(UploadDriveInto(*uploaded, frame, &title));
     EXPECT_EQ(title, "Upload from Device ID 1");
-    ASSERT_TRUE(uploaded->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     ASSERT_EQ(boxes.size(), 1u) << AllBoxes();  // whether the NVM values come too
     // The project holds no state of the drive it came from.
     for (const DriveState& s : kDriveStates) EXPECT_EQ(ProjectValue(uploaded->GetCoRegistry(), s.name), 0) << s.name;
@@ -1029,11 +996,7 @@ TEST_F(DownloadedMotion, TheDrivesAutoTuneRunsFromTheMotorPageAndWhatItMeasuredI
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     ZentarBaseDoc* uploaded = NewKor3Project(app);
     ASSERT_NE(uploaded, nullptr);
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*uploaded));
-    PickFirstScannedDevice(nullptr, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
-    ASSERT_TRUE(uploaded->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_NO_FATAL_FAILURE(UploadDriveInto(*uploaded, frame));
     for (size_t i = 0; i < std::size(kMeasured); ++i)
         EXPECT_EQ(ProjectValue(uploaded->GetCoRegistry(), kMeasured[i].name), measured[i]) << kMeasured[i].name;
     EXPECT_EQ(ProjectValue(uploaded->GetCoRegistry(), "UserDefinedMotorData.UseDDF"), 0);

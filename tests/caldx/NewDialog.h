@@ -5,6 +5,7 @@
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
 #include "projmodel/UAppNodeBase.h"
+#include "zentar/CZentarFileSave.h"
 #include "platform/gui/dialogbuilder.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "platform/wintypes.h"
@@ -93,3 +94,19 @@ inline std::vector<UAppNodeBase*> EveryNode(UAppNodeBase* root) {
     collect(root);
     return nodes;
 }
+
+// While it lives, the save dialog is answered with the path, the secure
+// download copy ticked when asked; it answers nothing once gone.
+class SaveDialogAnswers {
+public:
+    explicit SaveDialogAnswers(std::string path, bool secure = false) {
+        CZentarFileSave::SetAnswerer([path = std::move(path), secure](CZentarFileSave& dlg) {
+            if (secure) EXPECT_TRUE(dlg.HasSecureBox());
+            dlg.Answer(path, secure ? TRUE : FALSE);
+            return true;
+        });
+    }
+    ~SaveDialogAnswers() { CZentarFileSave::SetAnswerer({}); }
+    SaveDialogAnswers(const SaveDialogAnswers&) = delete;
+    SaveDialogAnswers& operator=(const SaveDialogAnswers&) = delete;
+};

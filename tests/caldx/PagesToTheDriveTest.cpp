@@ -118,6 +118,21 @@ protected:
         EXPECT_TRUE(menus::Choose(frame, "&Device", entry));
         return GetParam() == Line::Tcp ? visit.title : title;
     }
+    // File > New of the kind, the drive's Modbus Id typed on its Setup page,
+    // Device > Upload Drive from the drive picked in the scanner and Device >
+    // Disconnect: the new project, online after the upload; null when it is
+    // not made.
+    ZentarBaseDoc* UploadIntoANewProject(AServerApp& app, MainFrame* frame, QdMultiDocTemplate* kind,
+                                         const QString& name) {
+        ZentarBaseDoc* doc = NewProjectThroughMenu(app, kind, name);
+        EXPECT_NE(doc, nullptr);
+        if (!doc) return nullptr;
+        hands::TypeTheDrivesId(*doc);
+        EXPECT_EQ(Travel(frame, "U&pload Drive"), "Upload from Device ID 1");
+        EXPECT_TRUE(doc->IsConnected()) << AllBoxes();
+        EXPECT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+        return doc;
+    }
     // File > Close of the active project, which is asked to keep nothing;
     // true once the kind holds no project.
     static bool CloseThroughMenu(MainFrame* frame, QdMultiDocTemplate* kind) {
@@ -194,13 +209,9 @@ void PagesTravel::SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString&
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     EXPECT_FALSE(made->IsConnected());
 
-    ZentarBaseDoc* copy = NewProjectThroughMenu(app, tmpl, newName);
+    ZentarBaseDoc* copy = UploadIntoANewProject(app, frame, tmpl, newName);
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy, made);
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*copy));
-    EXPECT_EQ(Travel(frame, "U&pload Drive"), "Upload from Device ID 1");
-    EXPECT_TRUE(copy->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     // Only the question whether the drive's non-volatile values come too.
     ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
     EXPECT_NE(boxes[0].find("upload the NVM values"), std::string::npos) << AllBoxes();
@@ -254,13 +265,7 @@ TEST_P(HeldInstancesTravel, TheJogAndHomeAnUploadBroughtAreKeptBySaveAndCarriedB
         dlg.Answer(path, FALSE);
         return true;
     });
-    AServerApp::Environment env;
-    env.instanceName = "CaldxHeldInstances-" + std::to_string(getpid());
-    env.askOpenFile = [&path](QWidget*, const std::vector<std::string>&, std::string& chosen) {
-        chosen = path;
-        return true;
-    };
-    AServerApp app(env);
+    AServerApp app(OpeningChosen("CaldxHeldInstances-", path));
     ASSERT_TRUE(app.InitInstance({}));
     MainFrame* frame = app.Frame();
     frame->resize(1100, 800);
@@ -268,12 +273,8 @@ TEST_P(HeldInstancesTravel, TheJogAndHomeAnUploadBroughtAreKeptBySaveAndCarriedB
     ASSERT_NE(kor3, nullptr);
     ASSERT_NO_FATAL_FAILURE(DriveHoldsAJogAndAHome(app, kor3));
 
-    ZentarBaseDoc* worked = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ZentarBaseDoc* worked = UploadIntoANewProject(app, frame, kor3, QStringLiteral("Kor-3 Setup"));
     ASSERT_NE(worked, nullptr);
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*worked));
-    EXPECT_EQ(Travel(frame, "U&pload Drive"), "Upload from Device ID 1");
-    EXPECT_TRUE(worked->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     CoRegistry& reg = worked->GetCoRegistry();
     // The jog with its select lines and the home came as the drive holds them.
     ASSERT_FALSE(held.empty());
@@ -320,12 +321,8 @@ TEST_P(HeldInstancesTravel, TheJogAndHomeAnUploadBroughtAreKeptBySaveAndCarriedB
     EXPECT_TRUE(reopened->IsConnected()) << AllBoxes();
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
-    ZentarBaseDoc* copy = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ZentarBaseDoc* copy = UploadIntoANewProject(app, frame, kor3, QStringLiteral("Kor-3 Setup"));
     ASSERT_NE(copy, nullptr);
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*copy));
-    EXPECT_EQ(Travel(frame, "U&pload Drive"), "Upload from Device ID 1");
-    EXPECT_TRUE(copy->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     EXPECT_EQ(wholetransfer::DifferencesBut(reopened->GetCoRegistry(), copy->GetCoRegistry(),
                                             {{"FaultLog.", "the device's fault history, cleared by a command given live"},
                                              {"Capture.", "live position capture"},
@@ -403,13 +400,9 @@ TEST_P(IoSetupTravel, TheOptionModulesLineSettingsTypedOnItsIoSetupPagesGoToTheD
     EXPECT_TRUE(made->IsConnected()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
 
-    ZentarBaseDoc* copy = NewProjectThroughMenu(app, kind, QStringLiteral("Ostrel Rk Setup"));
+    ZentarBaseDoc* copy = UploadIntoANewProject(app, frame, kind, QStringLiteral("Ostrel Rk Setup"));
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy, made);
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*copy));
-    EXPECT_EQ(Travel(frame, "U&pload Drive"), "Upload from Device ID 1");
-    EXPECT_TRUE(copy->IsConnected()) << AllBoxes();
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     view = ShowPage(*copy, "Drive I/O Setup");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(Shown(view, "Direction of line 2"), QStringLiteral("1"));

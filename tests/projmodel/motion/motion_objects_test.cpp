@@ -83,6 +83,15 @@ protected:
         uapp.RefreshChoiceTreeView();
         return cams;
     }
+    // A cam table added to the collection and its page shown; null when
+    // either fails.
+    vmCamming* ShowANewCamTable() {
+        UApp3Cams* cams = Cams();
+        EXPECT_EQ(cams->AddNewCam(), 1);
+        auto* table = cams->Instances().empty() ? nullptr : dynamic_cast<UApp3Camming*>(cams->Instances().back());
+        if (!table || !Show(table)) return nullptr;
+        return dynamic_cast<vmCamming*>(table->GetViewManager());
+    }
 };
 
 // ---- the objects the tree gets ----
@@ -275,12 +284,7 @@ TEST_F(MotionObjects, AddedCamTablesKeepTheConfigBlockAndValidationOnlyTells) {
 TEST_F(MotionObjects, TheCamPageAsksBeforeATypeChangeDiscardsPointsAndBeforeAnExportReplacesAFile) {
     Open(REG_KOR3, 28);
     ASSERT_TRUE(Exists({mid::kCam, mid::kTableSize})) << "the project has cam tables";
-    UApp3Cams* cams = Cams();
-    ASSERT_EQ(cams->AddNewCam(), 1);
-    auto* table = dynamic_cast<UApp3Camming*>(cams->Instances()[0]);
-    ASSERT_NE(table, nullptr);
-    ASSERT_TRUE(Show(table));
-    auto* page = dynamic_cast<vmCamming*>(table->GetViewManager());
+    vmCamming* page = ShowANewCamTable();
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->Editor(), nullptr);
     const auto points = Blob(0);
@@ -376,12 +380,7 @@ TEST_F(MotionObjects, TheCamPageAsksBeforeATypeChangeDiscardsPointsAndBeforeAnEx
 // holds the name whole: never a path or a file name cut short.
 TEST_F(MotionObjects, TheCamTableNeverNamesACsvFileCutShort) {
     Open(REG_KOR3, 28);
-    UApp3Cams* cams = Cams();
-    ASSERT_EQ(cams->AddNewCam(), 1);
-    auto* table = dynamic_cast<UApp3Camming*>(cams->Instances()[0]);
-    ASSERT_NE(table, nullptr);
-    ASSERT_TRUE(Show(table));
-    auto* page = dynamic_cast<vmCamming*>(table->GetViewManager());
+    vmCamming* page = ShowANewCamTable();
     ASSERT_NE(page, nullptr);
     QTemporaryDir dir(QDir::tempPath() + "/a-folder-whose-path-is-longer-than-the-field-XXXXXX");
     ASSERT_TRUE(dir.isValid());
