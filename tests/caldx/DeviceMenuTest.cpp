@@ -48,11 +48,8 @@ namespace devicemenu {
 // The drive's value at the registry path ("object,item"), unsigned, or -1
 // when it holds none.
 int64_t DriveValue(SimDevice& sim, const std::string& at) {
-    const std::string answer = sim.Command(R"({"cmd":"regdev_get","path":[)" + at + "]}");
-    const size_t from = answer.find("\"value\": \"");
-    const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
-    if (to == std::string::npos || to == from + 10) return -1;
-    return std::stoll(answer.substr(from + 10, to - from - 10), nullptr, 16);
+    const std::string hex = roundtrip::DriveHex(sim, at);
+    return hex.empty() ? -1 : std::stoll(hex, nullptr, 16);
 }
 
 std::string ReadAll(const std::string& path) {

@@ -105,23 +105,14 @@ QString ShownBy(ZentarView* view, int id) {
     return QStringLiteral("<no control %1>").arg(id);
 }
 
-// The integer value the project holds for the parameter.
-int64_t ProjectValue(CoRegistry& reg, const char* name) {
-    TqlVariant v;
-    int64_t out = INT64_MIN;
-    EXPECT_EQ(reg.GetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
-    EXPECT_TRUE(VariantToInt64(v, out)) << name;
-    return out;
-}
+using roundtrip::ProjectValue;
 
 // The drive's 32-bit value at the registry path ("object,item"), or
 // INT64_MIN when it holds none.
 int64_t DriveValue(SimDevice& sim, const std::string& at) {
-    const std::string answer = sim.Command(R"({"cmd":"regdev_get","path":[)" + at + "]}");
-    const size_t from = answer.find("\"value\": \"");
-    const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
-    if (to == std::string::npos) return INT64_MIN;
-    int64_t v = std::stoll(answer.substr(from + 10, to - from - 10), nullptr, 16);
+    const std::string hex = roundtrip::DriveHex(sim, at);
+    if (hex.empty()) return INT64_MIN;
+    int64_t v = std::stoll(hex, nullptr, 16);
     if (v >= 0x80000000LL) v -= 0x100000000LL;
     return v;
 }

@@ -11,12 +11,16 @@
 #include "platform/profile.h"
 #include "platform/serialport.h"
 #include "platform/wintypes.h"
+#include "registry/CoRegistry.h"
+#include "registry/VariantInt.h"
 #include "tests/caldx/ScannerChoice.h"
 #include "tests/sim/SimDevice.h"
 #include "zentar/ZentarBaseDoc.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,6 +29,24 @@
 #include <vector>
 
 namespace roundtrip {
+
+// The hex digits of what the drive holds at the registry path ("object,item"),
+// as its control port gives them; empty when it holds nothing there.
+inline std::string DriveHex(SimDevice& sim, const std::string& at) {
+    const std::string answer = sim.Command(R"({"cmd":"regdev_get","path":[)" + at + "]}");
+    const size_t from = answer.find("\"value\": \"");
+    const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
+    return to == std::string::npos ? std::string() : answer.substr(from + 10, to - from - 10);
+}
+
+// The integer value the project holds for the parameter.
+inline int64_t ProjectValue(CoRegistry& reg, const char* name) {
+    TqlVariant v;
+    int64_t out = INT64_MIN;
+    EXPECT_EQ(reg.GetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
+    EXPECT_TRUE(VariantToInt64(v, out)) << name;
+    return out;
+}
 
 constexpr WORD kKor3Module = 5;
 constexpr WORD kKor4Module = 6;

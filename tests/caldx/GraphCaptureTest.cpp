@@ -104,23 +104,13 @@ void Press(ZentarView* view, int id) {
     QTest::mouseClick(button, Qt::LeftButton, {}, boxed ? QPoint(6, button->height() / 2) : QPoint());
 }
 
-// The integer value the project holds for the parameter.
-int64_t ProjectValue(CoRegistry& reg, const char* name) {
-    TqlVariant v;
-    int64_t out = INT64_MIN;
-    EXPECT_EQ(reg.GetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
-    EXPECT_TRUE(VariantToInt64(v, out)) << name;
-    return out;
-}
+using roundtrip::ProjectValue;
 
 // The drive's value at the registry path ("object,item") as a signed
 // number of its size, or INT64_MIN when it holds none.
 int64_t DriveValue(SimDevice& sim, const std::string& at) {
-    const std::string answer = sim.Command(R"({"cmd":"regdev_get","path":[)" + at + "]}");
-    const size_t from = answer.find("\"value\": \"");
-    const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
-    if (to == std::string::npos || to == from + 10) return INT64_MIN;
-    const std::string hex = answer.substr(from + 10, to - from - 10);
+    const std::string hex = roundtrip::DriveHex(sim, at);
+    if (hex.empty()) return INT64_MIN;
     int64_t v = std::stoll(hex, nullptr, 16);
     const int bits = static_cast<int>(hex.size()) * 4;
     if (bits < 64 && v >= (int64_t{1} << (bits - 1))) v -= int64_t{1} << bits;
