@@ -609,9 +609,7 @@ HRESULT CoRegistry::_InvokeAllCalcs(int initialize) {
                                    static_cast<int>(m_calcs.size()));
     const BOOL stamping = m_bStamping;
     const uint32_t state = m_nState;
-    const bool running = m_bRunningAllCalcs;
     m_bStamping = TRUE;
-    m_bRunningAllCalcs = true;
     if (m_pEncoderCounts) {
         m_pEncoderCounts->ReleaseRegistry();
         m_pEncoderCounts->GetICalculationObject()->SetRegistry(&m_xRegistry);
@@ -631,7 +629,6 @@ HRESULT CoRegistry::_InvokeAllCalcs(int initialize) {
     }
     m_nState = state;
     m_bStamping = stamping;
-    m_bRunningAllCalcs = running;
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_InvokeAllCalcs] - completed ");
     return S_OK;
 }

@@ -219,8 +219,6 @@ public:
     void MarkProjectChanged() { m_bProjectChanged = true; }
     void ClearProjectChanged() { m_bProjectChanged = false; }
     bool IsProjectChanged() const { return m_bProjectChanged.load(); }
-    // Whether every calculation object is being run (InvokeAllCalcs).
-    bool IsRunningAllCalcs() const { return m_bRunningAllCalcs; }
     uint32_t GetRegistryStateAndSubstate() const { return m_nState; }
     uint32_t GetRegistryState() const { return m_nState & 0xFFFF0000u; }
     uint32_t GetRegistrySubstate() const { return m_nState & 0xFFFFu; }
@@ -695,7 +693,6 @@ private:
     std::atomic<uint32_t> m_nState{REGSTATE_NONE};
     std::atomic<uint16_t> m_nFlags{0};
     BOOL m_bStamping = FALSE;
-    bool m_bRunningAllCalcs = false;
     RegTypeEnum m_eRegType = REG_INVALID;
     int m_nCategory = 0;
     RevEnum m_eInterfaceRev = REV_UNSET;

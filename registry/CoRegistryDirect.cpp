@@ -357,15 +357,10 @@ HRESULT CoRegistry::_WriteDirect(const RegistryIdType* address, TqlVariant& valu
             tqlTraceDlg::PostMsg("[CoRegistry::_WriteDirect] Warning: CmdPending did not go to RID_NULL after "
                                  "waiting(%d msec) - %s",
                                  5000, node->GetTraceName());
-        // The write below carries the value to the device: it leaves nothing
-        // waiting for the update to RAM that was not waiting before.
-        const uint32_t substate = GetRegistrySubstate();
-        const bool wasMarked = node->GetUpdateFlag() == 2;
         if (FAILED(node->SetAttribute(ATTR_cvxValue, value, static_cast<IDataSubscriber*>(nullptr), FALSE))) {
             tqlTraceDlg::PostMsg("[CoRegistry::_WriteDirect] Error on SetAttribute");
             return E_FAIL;
         }
-        if (!wasMarked && GetRegistrySubstate() != substate) SetRegistrySubstate(static_cast<enumRegistrySubstate>(substate));
         if (tqlTraceDlg::GetFilter() & TRACE_DIRECT_RW) {
             if (value.vt == VT_TQLBYTEARRAY)
                 tqlTraceDlg::PostMsgWithFilter(TRACE_DIRECT_RW, "[CoRegistry::_WriteDirect] - %s ",

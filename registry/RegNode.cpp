@@ -122,21 +122,6 @@ bool RegNode::IsKeptByProject() {
     return (GetFunctionFlags() & FUNCTION_CREATE) != 0;
 }
 
-// A parameter of the device, and (derived) every setting a module family's
-// download creates with its object: the description data mark only a few of
-// those as parameters, yet the device takes each of them into its RAM. A
-// register-mapped project's settings wait for their own mark, and what a run
-// of all the calculation objects recomputes is the registry's own work, not
-// a change for the device.
-bool RegNode::IsUpdatedToRam() {
-    if (AttributeIsTrue(ATTR_KorParameter)) return true;
-    CoRegistry* owner = GetOwner();
-    if (!owner || owner->IsRunningAllCalcs()) return false;
-    const int category = owner->GetRegistryCategory();
-    if (category == REGCAT_WYX || category == REGCAT_VYX || category == REGCAT_OVM) return false;
-    return (GetFunctionFlags() & FUNCTION_CREATE) != 0;
-}
-
 BOOL RegNode::GetAttribute(AttributeIdEnum id, TqlVariant& value) {
     auto guard = LockOf(this);
     value.Clear();
@@ -303,7 +288,8 @@ HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription or
         // A change made while online is marked for the update even while a
         // poll read of the node is out: that reply must not take it back.
         if (id == ATTR_cvxValue && !fromDevice && m_nUpdateFlag != 0 && owner &&
-            changed && owner->GetRegistryState() == REGSTATE_CREATED && owner->IsOnline() && IsUpdatedToRam()) {
+            changed && owner->GetRegistryState() == REGSTATE_CREATED && owner->IsOnline() &&
+            AttributeIsTrue(ATTR_KorParameter)) {
             m_nUpdateFlag = 2;
             StoreAttribute(ATTR_cvxDirty, TqlVariant(static_cast<short>(2)));
             if (owner->GetRegistrySubstate() != REGSUB_FULL_UPDATE)

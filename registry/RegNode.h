@@ -219,9 +219,6 @@ public:
     // in its file (the module family's created values, a register-mapped
     // project's parameters of its three steps).
     bool IsKeptByProject();
-    // Whether a change of the value made online waits for the update to the
-    // device's RAM (the Update command).
-    bool IsUpdatedToRam();
 
 protected:
     DescNode* DescriptionOf() override { return m_pDesc; }
