@@ -32,12 +32,7 @@ namespace roundtrip {
 
 // The hex digits of what the drive holds at the registry path ("object,item"),
 // as its control port gives them; empty when it holds nothing there.
-inline std::string DriveHex(SimDevice& sim, const std::string& at) {
-    const std::string answer = sim.Command(R"({"cmd":"regdev_get","path":[)" + at + "]}");
-    const size_t from = answer.find("\"value\": \"");
-    const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
-    return to == std::string::npos ? std::string() : answer.substr(from + 10, to - from - 10);
-}
+inline std::string DriveHex(SimDevice& sim, const std::string& at) { return sim.RegHex(at); }
 
 // The integer value the project holds for the parameter.
 inline int64_t ProjectValue(CoRegistry& reg, const char* name) {

@@ -203,17 +203,8 @@ protected:
         ASSERT_TRUE(ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == 1; }));
     }
 
-    std::string Value(const std::vector<RegistryIdType>& path) {
-        const std::string answer = sim.Command(R"({"cmd":"regdev_get","path":[)" + SimPathIds(path) + "]}");
-        const size_t from = answer.find("\"value\": \"");
-        const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
-        return to == std::string::npos ? std::string() : answer.substr(from + 10, to - from - 10);
-    }
-    int Reads(const std::vector<RegistryIdType>& path) {
-        const std::string answer = sim.Command(R"({"cmd":"regdev_reads","path":[)" + SimPathIds(path) + "]}");
-        const size_t n = answer.find("\"reads\": ");
-        return n == std::string::npos ? -1 : std::atoi(answer.c_str() + n + 9);
-    }
+    std::string Value(const std::vector<RegistryIdType>& path) { return sim.RegHex(SimPathIds(path)); }
+    int Reads(const std::vector<RegistryIdType>& path) { return sim.RegReads(SimPathIds(path)); }
 
     TempHome home;
     SimDevice sim;

@@ -273,20 +273,13 @@ protected:
     // What the drive holds at a path (its ids as SimPathIds gives them), -1
     // where it holds nothing there; and how often the path was read.
     static int64_t DriveValue(SimDevice& drive, const std::string& at) {
-        const std::string answer = drive.Command(R"({"cmd":"regdev_get","path":[)" + at + "]}");
-        const size_t from = answer.find("\"value\": \"");
-        const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
-        if (to == std::string::npos) return -1;
-        const std::string hex = answer.substr(from + 10, to - from - 10);
+        const std::string hex = drive.RegHex(at);
+        if (hex.empty()) return -1;
         int64_t v = std::stoll(hex, nullptr, 16);
         if (hex.size() == 8 && v >= 0x80000000LL) v -= 0x100000000LL;
         return v;
     }
-    static int DriveReads(SimDevice& drive, const std::string& at) {
-        const std::string answer = drive.Command(R"({"cmd":"regdev_reads","path":[)" + at + "]}");
-        const size_t n = answer.find("\"reads\": ");
-        return n == std::string::npos ? -1 : std::atoi(answer.c_str() + n + 9);
-    }
+    static int DriveReads(SimDevice& drive, const std::string& at) { return drive.RegReads(at); }
 
     TempHome home;
     MainFrame* frame = nullptr;

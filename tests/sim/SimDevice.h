@@ -164,6 +164,21 @@ public:
     }
     bool Cmd(const std::string& json) { return Command(json).find("\"ok\": true") != std::string::npos; }
 
+    // The hex digits the drive holds at a registry path (its ids, comma
+    // separated), empty where it holds nothing; and how often the path was
+    // read (-1 when the answer says nothing).
+    std::string RegHex(const std::string& ids) {
+        const std::string answer = Command(R"({"cmd":"regdev_get","path":[)" + ids + "]}");
+        const size_t from = answer.find("\"value\": \"");
+        const size_t to = from == std::string::npos ? from : answer.find('"', from + 10);
+        return to == std::string::npos ? std::string() : answer.substr(from + 10, to - from - 10);
+    }
+    int RegReads(const std::string& ids) {
+        const std::string answer = Command(R"({"cmd":"regdev_reads","path":[)" + ids + "]}");
+        const size_t n = answer.find("\"reads\": ");
+        return n == std::string::npos ? -1 : std::atoi(answer.c_str() + n + 9);
+    }
+
     // The values the register map holds in a table ("holding", "input",
     // "coils" or "discrete") from address on, count of them.
     std::vector<int> RegisterMap(const std::string& table, int address, int count) {
