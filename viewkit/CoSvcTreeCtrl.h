@@ -87,8 +87,10 @@ public:
     // The node value of a loaded node (0 when it has no row).
     ULONG GetNodeValue(TqlNode<>* node) const;
 
-    // Drops: whether the data may be dropped at a point of the list's
+    // Drops: whether the tree takes data of this kind at all (wherever it is
+    // dragged), whether the data may be dropped at a point of the list's
     // viewport, and the drop itself (only after an accepted test).
+    bool Offered(const QMimeData* data) const;
     BOOL TestDrag(const QMimeData* data, QPoint point);
     BOOL DropDrag(const QMimeData* data, QPoint point);
     // The drag data of a node value; null when the type drags nothing.

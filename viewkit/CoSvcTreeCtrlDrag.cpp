@@ -79,10 +79,8 @@ ULONG CoSvcTreeCtrl::NodeValueAt(QPoint viewportPoint) const {
     return item ? item->NodeValue() : 0;
 }
 
-BOOL CoSvcTreeCtrl::TestDrag(const QMimeData* data, QPoint point) {
-    m_dropAccepted = FALSE;
-    if (!data || m_dropFormats.empty() || !Notification()) return FALSE;
-    bool offered = false;
+bool CoSvcTreeCtrl::Offered(const QMimeData* data) const {
+    if (!data || m_dropFormats.empty() || !Notification()) return false;
     for (const std::string& f : m_dropFormats) {
         if (!data->hasFormat(QString::fromStdString(f))) continue;
         if (f == kSvcFormatNode) {
@@ -91,9 +89,14 @@ BOOL CoSvcTreeCtrl::TestDrag(const QMimeData* data, QPoint point) {
             std::optional<uint32_t> v = SvcDragValue(*data, f);
             if (!SvcIsOwnDrag(*data) || !v || !FindNode(*v)) continue;
         }
-        offered = true;
+        return true;
     }
-    if (!offered) return FALSE;
+    return false;
+}
+
+BOOL CoSvcTreeCtrl::TestDrag(const QMimeData* data, QPoint point) {
+    m_dropAccepted = FALSE;
+    if (!Offered(data)) return FALSE;
     int id = 0;
     GetControlId(&id);
     m_dropAccepted = SUCCEEDED(Notification()->TestDrag(NodeValueAt(point), static_cast<UINT>(id), data)) ? TRUE : FALSE;

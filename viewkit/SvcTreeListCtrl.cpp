@@ -400,8 +400,17 @@ LRESULT SvcTreeListCtrl::OnEditorMessage(UINT msg, WPARAM wParam, LPARAM) {
 }
 
 void SvcTreeListCtrl::dragEnterEvent(QDragEnterEvent* event) {
-    if (m_owner.TestDrag(event->mimeData(), event->position().toPoint())) event->acceptProposedAction();
-    else event->ignore();
+    if (m_owner.TestDrag(event->mimeData(), event->position().toPoint())) {
+        event->acceptProposedAction();
+    } else if (m_owner.Offered(event->mimeData())) {
+        // Entered over a row (or the space below the rows) that does not
+        // take it: the entry is still taken, or the drag would never be
+        // tested over the rows that do.
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }
 
 void SvcTreeListCtrl::dragMoveEvent(QDragMoveEvent* event) {

@@ -66,6 +66,10 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QTreeView>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -1167,3 +1171,158 @@ TEST_F(MenusTest, NewOnTheProgramCollectionAddsAProgramAndSelectsIt) {
 }
 
 }  // namespace
+
+// Variables dragged from the DeviceNet page's variables tree onto the
+// assembly blocks as a user drags them: one onto a word of the block map,
+// one onto the polled connection's send block in the assembly tree. The
+// press on a variable starts the drag; its data then enters each target at
+// its edge and moves over it to where it is let go, as Qt delivers a drag
+// (a widget that refuses a drag's entry is told nothing of its moves). The
+// blocks take the variables, the tree names them, and File > Save, Close
+// and Open bring the map back.
+namespace dnmap {
+constexpr int kVariables = 44150, kAssembly = 44202, kAssemblyTree = 44203;
+
+// The drag a press on the row starts (the press hands its data to a QDrag
+// of the tree's own); null when the row starts none.
+const QMimeData* DragStartedOn(SvcTreeListCtrl* tree, const QModelIndex& row) {
+    const qsizetype before = tree->findChildren<QDrag*>().size();
+    tree->scrollTo(row);
+    const QPoint at = tree->visualRect(row).center();
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+    const QList<QDrag*> drags = tree->findChildren<QDrag*>();
+    return drags.size() > before ? drags.back()->mimeData() : nullptr;
+}
+
+// The drag entering the widget at the first point and moving over the
+// others in turn, let go at the first point the widget takes it (none:
+// it leaves again). Whether it was dropped.
+bool DragOver(QWidget* w, const QMimeData* data, const std::vector<QPoint>& path) {
+    constexpr Qt::DropActions kActions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(path.front(), kActions, data, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(w, &enter);
+    if (!enter.isAccepted()) return false;
+    for (const QPoint& p : path) {
+        QDragMoveEvent move(p, kActions, data, Qt::LeftButton, Qt::NoModifier);
+        move.ignore();
+        QApplication::sendEvent(w, &move);
+        if (!move.isAccepted() || move.dropAction() == Qt::IgnoreAction) continue;
+        QDropEvent drop(QPointF(p), kActions, data, Qt::LeftButton, Qt::NoModifier);
+        drop.ignore();
+        QApplication::sendEvent(w, &drop);
+        return drop.isAccepted();
+    }
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(w, &leave);
+    return false;
+}
+
+// A path in from the left edge at mid height, then row by row over the widget.
+std::vector<QPoint> PathOver(QWidget* w) {
+    std::vector<QPoint> path{QPoint(0, w->height() / 2)};
+    for (int y = 2; y < w->height(); y += 4)
+        for (int x = 2; x < w->width(); x += 4) path.emplace_back(x, y);
+    return path;
+}
+
+// The rows of a tree, depth first, their branches opened.
+std::vector<QModelIndex> Rows(QTreeView* tree, const QModelIndex& parent = {}) {
+    std::vector<QModelIndex> out;
+    for (int r = 0; r < tree->model()->rowCount(parent); ++r) {
+        const QModelIndex at = tree->model()->index(r, 0, parent);
+        out.push_back(at);
+        tree->expand(at);
+        for (const QModelIndex& c : Rows(tree, at)) out.push_back(c);
+    }
+    return out;
+}
+std::string Texts(QTreeView* tree) {
+    std::string out;
+    for (const QModelIndex& row : Rows(tree)) out += row.data().toString().toStdString() + "|";
+    return out;
+}
+
+// The first variable of each name in the tree, with its name.
+std::vector<std::pair<std::string, QModelIndex>> Variables(SvcTreeListCtrl* tree, const std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, QModelIndex>> out;
+    for (const QModelIndex& row : Rows(tree)) {
+        const std::string name = row.data().toString().toStdString();
+        const bool taken = std::any_of(out.begin(), out.end(), [&](const auto& o) { return o.first == name; });
+        if (tree->Model().rowCount(row) == 0 && !taken && std::find(names.begin(), names.end(), name) != names.end())
+            out.emplace_back(name, row);
+    }
+    return out;
+}
+}  // namespace dnmap
+
+TEST_F(MenusTest, VariablesDraggedOntoTheDeviceNetAssemblyBlocksAreKept) {
+    frame->resize(1200, 900);
+    ZentarBaseDoc* doc = NewProject(3301);
+    ASSERT_NE(doc, nullptr);
+    auto pageOf = [](ZentarBaseDoc& d) -> QWidget* {
+        auto* view = dynamic_cast<ZentarView*>(d.GetFirstView());
+        return view && hands::ClickNode(view, QStringLiteral("DeviceNet")) ? view->GetSoftView()->GetWindow() : nullptr;
+    };
+    QWidget* page = pageOf(*doc);
+    ASSERT_NE(page, nullptr);
+    auto* variables = pageedits::ControlIn<SvcTreeListCtrl>(page, dnmap::kVariables);
+    auto* blocks = pageedits::ControlIn<SvcTreeListCtrl>(page, dnmap::kAssemblyTree);
+    QWidget* map = nullptr;
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (w->property("ctrlId").toInt() == dnmap::kAssembly && w->isVisibleTo(page)) map = w;
+    ASSERT_TRUE(variables && blocks && map);
+
+    // A 16-bit setting and a selection: each takes one word.
+    const auto chosen = dnmap::Variables(variables, {"MacID", "DriveType"});
+    ASSERT_EQ(chosen.size(), 2u) << dnmap::Texts(variables);
+    const QMimeData* first = dnmap::DragStartedOn(variables, chosen[0].second);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(dnmap::DragOver(map, first, dnmap::PathOver(map))) << "the block map takes " << chosen[0].first;
+    // The assembly tree, entered at its top, takes the other on the polled send block.
+    QModelIndex send;
+    for (const QModelIndex& row : dnmap::Rows(blocks))
+        if (row.data().toString() == QStringLiteral("[Master Send]")) send = row;
+    ASSERT_TRUE(send.isValid()) << dnmap::Texts(blocks);
+    const QMimeData* second = dnmap::DragStartedOn(variables, chosen[1].second);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(dnmap::DragOver(blocks->viewport(), second,
+                                {QPoint(1, 1), blocks->visualRect(send).center()}))
+        << "the send block takes " << chosen[1].first;
+    QApplication::processEvents();
+    // The change-of-state receive block (the one the map shows first) and
+    // the polled send block, each in its first word.
+    const std::string placed[] = {"Change of State|[Master Receive]|Word0 - Devicenet.MacID|",
+                                  "Polled|[Master Send]|Word0 - MotorAxis.DriveType|"};
+    const std::string shown = dnmap::Texts(blocks);
+    for (const std::string& p : placed) EXPECT_NE(shown.find(p), std::string::npos) << p << " in " << shown;
+    EXPECT_TRUE(doc->IsProjectModified());
+    CoRegistry& reg = doc->GetCoRegistry();
+    TqlVariant count;
+    ASSERT_EQ(reg.GetAttribute("Devicenet.DnAssembly.TableSize", ATTR_cvxValue, count), S_OK);
+    EXPECT_EQ(static_cast<long>(count), 2);
+
+    const std::string path = home.File("assembly.kor3");
+    std::filesystem::remove(path);
+    savePath = path;
+    ASSERT_TRUE(Choose(frame, "&File", "&Save"));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    ASSERT_TRUE(Choose(frame, "&File", "&Close"));
+    ASSERT_TRUE(ProcessUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return OpenProjects() == 0;
+    }));
+    ASSERT_TRUE(Open(path));
+    ASSERT_TRUE(ProcessUntil([&] { return OpenProjects() == 1 && frame->GetMenuId() == 3301u; }));
+    auto* reopened = dynamic_cast<ZentarBaseDoc*>(frame->GetActiveQdDoc());
+    ASSERT_NE(reopened, nullptr);
+    TqlVariant kept;
+    ASSERT_EQ(reopened->GetCoRegistry().GetAttribute("Devicenet.DnAssembly.TableSize", ATTR_cvxValue, kept), S_OK);
+    EXPECT_EQ(static_cast<long>(kept), 2);
+    page = pageOf(*reopened);
+    ASSERT_NE(page, nullptr);
+    blocks = pageedits::ControlIn<SvcTreeListCtrl>(page, dnmap::kAssemblyTree);
+    ASSERT_NE(blocks, nullptr);
+    EXPECT_EQ(dnmap::Texts(blocks), shown);
+}

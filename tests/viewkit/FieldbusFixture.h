@@ -134,7 +134,9 @@ struct FieldbusPage {
 };
 
 // Drags data over a widget to a point and drops it there, as Qt delivers a
-// drag: the drop reaches only a widget that accepted the drag's entry.
+// drag: the entry is followed by a move at the same point, and the drop
+// reaches only a widget that took both, the move with an action. Over
+// answers whether the drag may be let go there.
 struct DropResult {
     bool over = false;
     bool dropped = false;
@@ -143,7 +145,11 @@ inline bool DragOver(QWidget* w, const QMimeData* data, QPoint p) {
     QDragEnterEvent enter(p, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
     enter.ignore();
     QCoreApplication::sendEvent(w, &enter);
-    return enter.isAccepted();
+    if (!enter.isAccepted()) return false;
+    QDragMoveEvent move(p, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    move.ignore();
+    QCoreApplication::sendEvent(w, &move);
+    return move.isAccepted() && move.dropAction() != Qt::IgnoreAction;
 }
 inline DropResult DragAndDrop(QWidget* w, const QMimeData* data, QPoint p) {
     DropResult r;

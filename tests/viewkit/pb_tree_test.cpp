@@ -370,6 +370,39 @@ TEST_F(PbTreeTest, ParametersDroppedFromTheParameterTreeFollowTheAssignmentRules
     EXPECT_EQ(Types(list[0]), (std::vector<int>{2, 2, 1, 0}));
 }
 
+// A parameter dragged in over the block node, where it cannot go, and on
+// to an empty word: the tree lets the drag in at its entry (Qt tells a
+// widget that refused the entry nothing of the moves) and takes it on the word.
+TEST_F(PbTreeTest, AParameterEnteringWhereItCannotGoIsTakenWhereItCan) {
+    Load({Block({0, 2}, {0, 201})});
+    tree->expandAll();
+    std::unique_ptr<QMimeData> d = fp.ParamDrag(202);
+    ASSERT_TRUE(d);
+    constexpr Qt::DropActions kActions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(At(PbItem(0, kPbNone, kPbNone)), kActions, d.get(), Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QCoreApplication::sendEvent(tree->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::IgnoreAction) << "nothing can be let go on the block node";
+    QDragMoveEvent move(At(PbItem(0, 1, kPbNone)), kActions, d.get(), Qt::LeftButton, Qt::NoModifier);
+    move.ignore();
+    QCoreApplication::sendEvent(tree->viewport(), &move);
+    ASSERT_TRUE(move.isAccepted());
+    EXPECT_NE(move.dropAction(), Qt::IgnoreAction);
+    QDropEvent drop(QPointF(At(PbItem(0, 1, kPbNone))), kActions, d.get(), Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    QCoreApplication::sendEvent(tree->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(list[0].words[1].handle, 202);
+    // Data of no kind the tree takes is kept out at the entry.
+    QMimeData text;
+    text.setText("a word");
+    QDragEnterEvent other(At(PbItem(0, 1, kPbNone)), kActions, &text, Qt::LeftButton, Qt::NoModifier);
+    other.ignore();
+    QCoreApplication::sendEvent(tree->viewport(), &other);
+    EXPECT_FALSE(other.isAccepted());
+}
+
 TEST_F(PbTreeTest, DragsFromElsewhereShortDataAndTheClipboardAreLeftAlone) {
     QApplication::clipboard()->setText("user's text");
     Load({Block({2, 0}, {201})});

@@ -43,6 +43,8 @@ public:
 
     // A drag from outside over the map, and its drop (the drop target's calls).
     BOOL TestDrag(const QMimeData* data, QPoint point);
+    // Whether the data names a variable of this control's project.
+    bool Offered(const QMimeData* data) const { return HandleOf(data) != 0; }
     BOOL DropDrag(const QMimeData* data, QPoint point);
     // The tip of a cell tool (65536 + 256 * word + cell); empty: none.
     std::string OnToolTipNeedText(UINT toolId) const { return m_helper.ToolTipText(toolId); }

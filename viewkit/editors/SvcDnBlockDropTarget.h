@@ -9,6 +9,7 @@ public:
     explicit SvcDnBlockDropTarget(CoSvcDnAssemblyCtrl& map) : m_map(map) {}
     BOOL TestDrop(const QMimeData* data, QPoint point) override { return m_map.TestDrag(data, point); }
     BOOL Drop(const QMimeData* data, QPoint point) override { return m_map.DropDrag(data, point); }
+    bool Offered(const QMimeData* data) override { return m_map.Offered(data); }
 
 private:
     CoSvcDnAssemblyCtrl& m_map;

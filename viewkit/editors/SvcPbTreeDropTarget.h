@@ -9,6 +9,7 @@ public:
     explicit SvcPbTreeDropTarget(SvcPbTreeHelper& tree) : m_tree(tree) {}
     BOOL TestDrop(const QMimeData* data, QPoint point) override { return m_tree.OnDragOver(data, point); }
     BOOL Drop(const QMimeData* data, QPoint point) override { return m_tree.OnDrop(data, point); }
+    bool Offered(const QMimeData* data) override { return m_tree.Offered(data); }
 
 private:
     SvcPbTreeHelper& m_tree;

@@ -93,6 +93,9 @@ public:
 
     // Drag and drop (the drop target's calls).
     BOOL OnDragOver(const QMimeData* data, QPoint point);
+    // Whether the data is a variable, a menu parameter or an item of this
+    // tree that could be placed somewhere in it.
+    bool Offered(const QMimeData* data) const;
     BOOL OnDrop(const QMimeData* data, QPoint point);
     BOOL DragOverHandle(int handle, uint32_t target);
     BOOL DragOverMenuParm(int row, uint32_t target);

@@ -80,6 +80,12 @@ std::optional<uint32_t> SvcPbTreeHelper::DragValue(const QMimeData* data, const 
     return SvcDragValue(*data, format);
 }
 
+bool SvcPbTreeHelper::Offered(const QMimeData* data) const {
+    for (const char* f : {kSvcFormatHandle, kSvcFormatMenuParam, kSvcFormatPbDrag})
+        if (data && data->hasFormat(f) && DragValue(data, f)) return true;
+    return false;
+}
+
 BOOL SvcPbTreeHelper::OnDragOver(const QMimeData* data, QPoint point) {
     m_dropAccepted = false;
     if (!data) return FALSE;
