@@ -145,7 +145,6 @@ int vmPb::_FirstChangeMapping(UINT id) {
         // Bound for the value: the list shows the page's selection and
         // hands the user's choice to SetAttribute.
         SetPublisherToCUApp(control, ATTR_cvxValue);
-        (id == kSendList ? m_nSendSize : m_nReceiveSize) = 0;
         FillList(id);
         return 1;
     case kDeleteSendModule:
@@ -164,14 +163,21 @@ int vmPb::_FirstChangeMapping(UINT id) {
         control->EnableWindow(FALSE);
         return 1;
     case kSendSize:
-    case kReceiveSize:
+    case kReceiveSize: {
+        // The size of a new module is the one its box shows, the smallest
+        // until the user picks another (a box showing a size while none was
+        // chosen left Add greyed with nothing to say why).
+        int& size = id == kSendSize ? m_nSendSize : m_nReceiveSize;
+        if (!size) size = kSizes[0];
         SetPublisherToCUApp(control, ATTR_cvxValue);
         if (auto* combo = fieldbus::QueryControl<IControlData>(control, IID_IControlData)) {
             for (int words : kSizes)
                 combo->AddString(std::to_string(words) + (words == 1 ? "  Word" : "  Words"), static_cast<WORD>(words));
             combo->Release();
         }
+        control->Update();  // shows the size the page holds
         return 1;
+    }
     case kDataList:
         SetPublisherToCUApp(control);
         if (m_pDataList) m_pDataList->Release();

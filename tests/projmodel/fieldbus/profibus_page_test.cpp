@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QComboBox>
 #include <QListWidget>
 
 namespace {
@@ -103,6 +104,17 @@ TEST_F(ProfibusPage, ModulesAddedAndAssignedFromTheProjectTree) {
     EXPECT_EQ(pv.view.GetDialogId(), 4124u);
     EXPECT_TRUE(Until([&] { return page->LoadedMask() == vmPb::kComplete; })) << page->LoadedMask();
     uapp.ClearModified();
+
+    // Each size box shows the size a new module gets, and Add takes it as shown.
+    for (UINT box : {vmPb::kSendSize, vmPb::kReceiveSize}) {
+        QComboBox* size = nullptr;
+        for (QComboBox* c : pv.frame.findChildren<QComboBox*>())
+            if (c->property("ctrlId").toUInt() == box) size = c;
+        ASSERT_NE(size, nullptr) << box;
+        EXPECT_EQ(size->currentText().toStdString(), "1  Word") << box;
+    }
+    EXPECT_TRUE(page->IsButtonEnabled(vmPb::kAddSendModule));
+    EXPECT_TRUE(page->IsButtonEnabled(vmPb::kAddReceiveModule));
 
     // 32, 32, 32 and 16 words: 8 more are allowed (120), then 4 are refused (124).
     for (int words : {32, 32, 32, 16, 8, 4}) {
