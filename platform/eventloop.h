@@ -19,4 +19,10 @@ EventLoopCheck SetEventLoopCheck(EventLoopCheck check);
 // waits pumping events; what names it ("a message box", ...).
 void EnteringEventLoop(const char* what);
 
+// How many nested event loops the calling thread has announced so far. Two
+// equal counts taken by one thread mean that nothing ran in between that
+// could have waited on the user or let other commands run: what the thread
+// learned from the device at the first is as fresh as its own work since.
+unsigned long EventLoopsEntered();
+
 }  // namespace plat

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "corelib/ICalculationObject.h"
@@ -505,6 +506,18 @@ public:
     // the download stops before. For that download alone; the caller keeps
     // the reads until it has returned.
     void ReadBehindTheDownload(std::vector<DirectRead>* reads) { m_readsBehindDownload = reads; }
+    // The reads the check for motion and running programs of a program
+    // download makes first (the device's values, which change nothing on
+    // it); empty where the download makes no such check.
+    std::vector<DirectRead> PreDownloadTestReads() const;
+    // Those reads as the caller made them on this connection right before
+    // the download, with nothing run since that could have waited on the
+    // user: the next download's check takes them when the device answered
+    // every one, and asks the device again otherwise. For that download
+    // alone.
+    void KeepPreDownloadTestReads(std::vector<DirectRead> reads) { m_preDownloadTestReads = std::move(reads); }
+    // The reads kept for the check, handed over once.
+    std::vector<DirectRead> TakePreDownloadTestReads() { return std::exchange(m_preDownloadTestReads, {}); }
     HRESULT _UploadQd(StatusWnd* progress);
     HRESULT _UploadSubsetQd(StatusWnd* progress, int priority);
     HRESULT _SetUpdateToRam(RegistryIdType* address, int needsModuleUpdate);
@@ -753,6 +766,8 @@ private:
     std::vector<DirectRead> m_tableSizesRead;
     // ReadBehindTheDownload's, for the next download alone (GUI thread).
     std::vector<DirectRead>* m_readsBehindDownload = nullptr;
+    // KeepPreDownloadTestReads', for the next download alone (GUI thread).
+    std::vector<DirectRead> m_preDownloadTestReads;
     std::function<void()> m_onFullDownload;
     std::atomic<DWORD> m_streamStats[7] = {};
     std::atomic<DWORD> m_nPollPeriod{0};  // 0 until first read

@@ -118,7 +118,7 @@ bool IsProgramInstanceOf(RegistryIdType object, RegistryIdType id) {
 }
 
 // Asks before a download over running motion or programs: S_OK to go on,
-// E_FAIL when the user cancels or a first device read fails.
+// E_ABORT when the user cancels, the failure of a first device read.
 HRESULT _PreDownloadTest(CoRegistry& reg) {
     if (reg.GetRegistryCategory() == 3 || reg.GetRegistryCategory() == 4) return S_OK;
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
@@ -134,11 +134,22 @@ HRESULT _PreDownloadTest(CoRegistry& reg) {
     };
     std::string motion, programs;
     int64_t value = 0;
-    // The motion and program reads travel together.
-    std::vector<CoRegistry::DirectRead> first(2);
-    first[0].address = {0x5006, 0x206A, 0, 0, 0};
-    first[1].address = {0x500A, 0x206B, 0, 0, 0};
-    reg._ReadDirectTogether(first);
+    // The motion and program reads travel together. Those the caller made
+    // right before, each answered, are the device's answer; else it is
+    // asked now.
+    std::vector<CoRegistry::DirectRead> first = reg.PreDownloadTestReads();
+    const std::vector<CoRegistry::DirectRead> kept = reg.TakePreDownloadTestReads();
+    const bool answered = kept.size() == first.size() &&
+                          std::equal(kept.begin(), kept.end(), first.begin(), [](const auto& k, const auto& f) {
+                              return k.address == f.address && k.result == S_OK;
+                          });
+    if (answered) {
+        tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
+                                       "[CoRegistry::_PreDownloadTest] - the device's answers to the checks before");
+        first = kept;
+    } else {
+        reg._ReadDirectTogether(first);
+    }
     HRESULT result = first[0].result;
     if (FAILED(result)) return result;
     if (VariantToInt64(first[0].value, value) && value) motion += " CommandingMotion is On.";
@@ -169,7 +180,8 @@ HRESULT _PreDownloadTest(CoRegistry& reg) {
         "You should not download with motion in progress or while programs are running.  Click Ok to continue, all "
         "Programs and Motion will be stopped.  Click Cancel to abort the download [" + motion + programs + "]",
         "Download Warning", MB_OKCANCEL | MB_ICONWARNING);
-    return answer == IDCANCEL ? E_FAIL : S_OK;
+    // The user's Cancel stops the download before anything was changed.
+    return answer == IDCANCEL ? E_ABORT : S_OK;
 }
 
 }  // namespace
@@ -415,7 +427,23 @@ void CoRegistry::HoldForDownload() {
     if (!m_bDownloadHold.exchange(true)) SuspendPolling(1, "CoRegistry::Download");
 }
 
+std::vector<CoRegistry::DirectRead> CoRegistry::PreDownloadTestReads() const {
+    // As _PreDownloadTest asks first: the register-mapped families and the
+    // categories it lets through are not asked.
+    if (IsRegisterMappedType(m_eRegType) || m_eRegType < 1 || m_eRegType > 22 || m_nCategory == 3 || m_nCategory == 4)
+        return {};
+    std::vector<DirectRead> reads(2);
+    reads[0].address = {0x5006, 0x206A, 0, 0, 0};  // MotorAxis.CommandingMotion
+    reads[1].address = {0x500A, 0x206B, 0, 0, 0};  // Program.AnyActive
+    return reads;
+}
+
 HRESULT CoRegistry::Download(StatusWnd* progress) {
+    // What the caller read for the check is for this download alone.
+    struct Forget {
+        CoRegistry& reg;
+        ~Forget() { reg.m_preDownloadTestReads.clear(); }
+    } forget{*this};
     if (FAILED(_RefuseWhileWaiting("Download"))) {
         m_readsBehindDownload = nullptr;
         return E_REG_BUSY;
@@ -622,10 +650,10 @@ HRESULT CoRegistry::_ErasePrograms(RegistryIdType object) {
 HRESULT CoRegistry::_DownloadKor3(StatusWnd* progress) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[CoRegistry::_DownloadKor3] - Enter");
     Show(progress, "Check if programs running, motion running, etc");
-    if (FAILED(_PreDownloadTest(*this))) {
+    if (const HRESULT checked = _PreDownloadTest(*this); FAILED(checked)) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
                                        "[CoRegistry::_Download] Download stopped, Program running or motion executing.");
-        return E_FAIL;
+        return checked == E_ABORT ? E_ABORT : E_FAIL;
     }
     Show(progress, "Initialize for downloading");
     SetRegistryState(REGSTATE_DOWNLOADING, REGSUB_ONLINE);

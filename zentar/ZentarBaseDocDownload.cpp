@@ -10,6 +10,7 @@
 #include "platform/gui/AppMainWidget.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/StatusWnd.h"
+#include "platform/eventloop.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "projmodel/CUApp.h"
@@ -26,6 +27,7 @@
 #include "zentar/cBaseStream.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdarg>
 #include <cstdio>
 #include <optional>
@@ -140,6 +142,11 @@ BOOL ZentarBaseDoc::Download() {
     const auto show = [&](const std::string& text) {
         if (progress) progress->SetMessage(text);
     };
+    // The drive's answers for the registry download's motion and program
+    // check, read with the checks, and how many nested event loops this
+    // thread had run by then.
+    std::vector<CoRegistry::DirectRead> motionCheck;
+    unsigned long loopsAtTheChecks = 0;
 
     _RunProtected(kDownloadTrace, [&] {
         if (!_GetAddresses(addresses) || addresses.empty()) {
@@ -280,7 +287,20 @@ BOOL ZentarBaseDoc::Download() {
                 checks.emplace_back();
                 checks.back().address = {kDownloadEnableStatus[0], kDownloadEnableStatus[1], 0, 0, 0};
             }
+            // So do the reads of the registry download's check for motion and
+            // running programs, for a single drive: the check takes them as
+            // the drive's answer only when the download follows with nothing
+            // run in between that could have waited on the user, on this
+            // connection and this registry, and asks again otherwise.
+            const size_t motionAt = checks.size();
+            if (IsSingleAddress(addresses) && m_pRegistry == m_registry.GetRegistryInterface()) {
+                const std::vector<CoRegistry::DirectRead> reads = m_registry.PreDownloadTestReads();
+                checks.insert(checks.end(), reads.begin(), reads.end());
+            }
             _ReadTogether(checks);
+            motionCheck.assign(checks.begin() + static_cast<std::ptrdiff_t>(motionAt), checks.end());
+            checks.resize(motionAt);
+            loopsAtTheChecks = plat::EventLoopsEntered();
             TqlVariant v = checks[0].value;
             bool readModule = checks[0].result == S_OK;
             int64_t g = 0;
@@ -326,6 +346,8 @@ BOOL ZentarBaseDoc::Download() {
             TransferTrace("%s   - Kor3/4 IRev, App's registry at %d, Device at %d", kDownloadTrace, static_cast<int>(appM), M);
             TransferTrace("%s   - Registry Type, App's registry at %s, Device at %s", kDownloadTrace, GetStringRegTypeEnum(appType).c_str(),
                   GetStringRegTypeEnum(m_regType).c_str());
+            // The user was asked, and the registry is made anew.
+            motionCheck.clear();
             if (!_ConvertForDevice(appM, appB, appType, M, B, kDownloadTrace)) throw UserAbort{};
             // The project now differs from its file: it is to be saved.
             m_downloadFromSaved = FALSE;
@@ -358,9 +380,13 @@ BOOL ZentarBaseDoc::Download() {
         UpdateAllViews(nullptr, kHintRegistryChanged);
         TransferTrace("%sFYI - validate each View for download", kDownloadTrace);
         _SendPagesToRegistry(true);
-        if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) {
-            TransferTrace("%sException Thrown- failed to re-establish the connection to Kor3/4.", kDownloadTrace);
-            throw CDisconnectException(14182, 14183);
+        if (!IsConnected()) {
+            // A new connection: what was read on the old one is asked again.
+            motionCheck.clear();
+            if (!m_pStream || m_pStream->OpenStream() != 0) {
+                TransferTrace("%sException Thrown- failed to re-establish the connection to Kor3/4.", kDownloadTrace);
+                throw CDisconnectException(14182, 14183);
+            }
         }
         m_pRegistry->SetOnlineStatus(1);
         TransferTrace("%s - UApp pre download", kDownloadTrace);
@@ -397,6 +423,9 @@ BOOL ZentarBaseDoc::Download() {
             ~Behind() { reg.ReadBehindTheDownload(nullptr); }
         } behindSet{m_registry};
         if (!behind.empty()) m_registry.ReadBehindTheDownload(&behind);
+        if (!motionCheck.empty() && plat::EventLoopsEntered() == loopsAtTheChecks &&
+            m_pRegistry == m_registry.GetRegistryInterface())
+            m_registry.KeepPreDownloadTestReads(std::move(motionCheck));
         if (FAILED(m_pRegistry->Download(progress.get()))) {
             if (tracing) m_pRegistry->SetTracing(0, "");
             WarningBox(14182, 14183);

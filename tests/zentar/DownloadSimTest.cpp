@@ -5,6 +5,7 @@
 #include "platform/gui/StatusWnd.h"
 #include "tests/registry/StreamTraffic.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -175,24 +176,83 @@ std::string Joined(const std::vector<std::string>& lines) {
     return all;
 }
 
-// The download's round trips before the transfer: the module's revisions
-// and the drive's enable status are read in one message; the motion and
-// program check, whose answer may stop the download, goes right before the
-// erase, on its own. Each message of the download fills its blocks.
+// The download's round trips before the transfer: the module's revisions,
+// the drive's enable status and the reads of the motion and program check
+// travel in one message, whose answer is in before anything is changed.
+// Each message of the download fills its blocks.
 TEST_P(DownloadSim, TheChecksBeforeTheTransferTakeOneRoundTrip) {
     SimFamilyDoc& doc = NewDoc();
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
     ASSERT_TRUE(doc.Download()) << AllBoxes();
     const std::vector<std::string> before = RequestsBeforeTheErase(sim);
-    // object, item, read (4): ProductRevInfo's two revisions, then
-    // MotorAxis.DriveEnableStatus; MotorAxis.CommandingMotion and
+    // object, item, read (4): ProductRevInfo's two revisions,
+    // MotorAxis.DriveEnableStatus, MotorAxis.CommandingMotion and
     // Program.AnyActive.
-    const std::vector<std::string> expected = {"502221450004" "502222080004" "500620a80004",
-                                               "5006206a0004" "500a206b0004"};
+    const std::vector<std::string> expected = {"502221450004" "502222080004" "500620a80004" "5006206a0004" "500a206b0004"};
     EXPECT_EQ(before, expected) << Joined(before);
     const std::vector<traffic::Block> blocks = traffic::Blocks(sim);
     EXPECT_EQ(traffic::Sum(blocks).roundTrips, traffic::LeastByMessages(blocks));
+}
+
+// The motion and program check before the erase holds the drive's state as
+// it is when the transfer begins: it takes the answers read with the checks
+// only when nothing that could wait on the user ran since, and asks the
+// drive again otherwise, so that a program started while a page's question
+// waited is found. A running program is named in a warning before anything
+// is erased: Cancel stops the download with the drive untouched, OK goes on.
+TEST_P(DownloadSim, TheMotionAndProgramCheckHoldsTheDrivesStateWhenTheTransferBegins) {
+    const std::string warning = "You should not download with motion in progress or while programs are running.";
+    const std::string question = "A page's question while its settings are stored";
+    const struct {
+        const char* what;
+        bool runningAtTheChecks;  // a program runs on the drive from the start
+        bool pageAsks;            // a page asks while storing, and meanwhile a program starts
+        int answer;               // to the warning
+    } cases[] = {
+        {"a program runs, the user cancels", true, false, IDCANCEL},
+        {"a program starts while a page asks, the user cancels", false, true, IDCANCEL},
+        {"nothing runs", false, false, IDOK},
+        {"a program runs, the user goes on", true, false, IDOK},
+        {"a program starts while a page asks, the user goes on", false, true, IDOK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimFamilyDoc& doc = NewDoc();
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
+        if (c.runningAtTheChecks) DeviceValue(doc, 0x500A, 0x206B, 1);
+        if (c.pageAsks) doc.UApp().Root()->onSend = [&] { plat::MessageBox(question, {}, MB_OK); };
+        answerFor = [&](const std::string& text) {
+            if (text == question) DeviceValue(doc, 0x500A, 0x206B, 1);
+            return text.rfind(warning, 0) == 0 ? c.answer : IDOK;
+        };
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
+        boxes.clear();
+        const int warmStarts = WarmStarts();
+        const bool goesOn = c.answer == IDOK;
+        EXPECT_EQ(doc.Download(), goesOn) << AllBoxes();
+        const bool running = c.runningAtTheChecks || c.pageAsks;
+        EXPECT_EQ(Shown(warning + "  Click Ok to continue, all Programs and Motion will be stopped.  Click Cancel to abort the "
+                                  "download [ Program.AnyActive is On.]"),
+                  running)
+            << AllBoxes();
+        // The check's reads: with the checks, and again right before the
+        // erase when a question was put to the user in between.
+        std::vector<std::string> expected = {"502221450004" "502222080004" "500620a80004" "5006206a0004" "500a206b0004"};
+        if (c.pageAsks) expected.push_back("5006206a0004" "500a206b0004");
+        const std::vector<std::string> before = RequestsBeforeTheErase(sim);
+        EXPECT_EQ(before, expected) << Joined(before);
+        const std::vector<traffic::Block> blocks = traffic::Blocks(sim);
+        const bool erased = std::any_of(blocks.begin(), blocks.end(),
+                                        [](const traffic::Block& b) { return b.payload.rfind("50122025", 0) == 0; });
+        EXPECT_EQ(erased, goesOn);
+        // Cancelled: the user hears that the drive was left as it was.
+        EXPECT_EQ(Shown("The download was cancelled before the device's configuration was changed."), !goesOn) << AllBoxes();
+        EXPECT_FALSE(Shown("erased or partial")) << AllBoxes();
+        EXPECT_EQ(WarmStarts(), warmStarts + (goesOn ? 1 : 0));
+        answerFor = nullptr;
+        docs.clear();
+    }
 }
 
 // A single drive's enable status, which the reboot checks first, travels

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ public:
     }
     void SendToRegistry(int& ok, std::string& messages, int) override {
         ++sends;
+        if (onSend) onSend();
         if (sendFailure.empty()) return;
         ok = 0;
         messages += sendFailure;
@@ -43,6 +45,7 @@ public:
     int sends = 0;
     std::string complaint;    // non-empty: the application is not valid
     std::string sendFailure;  // non-empty: the store into the registry fails
+    std::function<void()> onSend;  // what the store does besides (a page's question)
 };
 
 // The user application of the test family: the root above and the
