@@ -9,6 +9,7 @@
 #include "projmodel/programs/PrgTreeMenu.h"
 #include "projmodel/programs/PrgWndCtrl.h"
 #include "projmodel/programs/ProgramPageBase.h"
+#include "registry/calc/CalcKorAnalogOut.h"
 #include "viewkit/IControlData.h"
 #include "viewkit/IViewkit.h"
 #include "viewkit/ViewkitIds.h"
@@ -167,17 +168,7 @@ void vmAnalogBase::ShowRefusal(IKor3Variables* vars) { plat::MessageBox(io::Erro
 vmAnalog::vmAnalog(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
     : vmAnalogBase(dialogId, node, view, resources) {}
 
-const char* vmAnalog::FixedVariable(long source) {
-    switch (source) {
-    case 1: return "FollowingError";
-    case 2: return "TorqueCommand";
-    case 3: return "TorqueCommandLimited";
-    case 5: return "VelFeedback";
-    case 6: return "VelCommand";
-    case 7: return "DriveAnalogInput.RawValue";
-    default: return nullptr;
-    }
-}
+std::string vmAnalog::FixedVariable(long source) { return CalcKorAnalogOut::SourceVariable(source); }
 
 bool vmAnalog::Address(int channel, RegistryIdType item, RegistryIdType out[5]) const {
     IRegistry* reg = _GetRegistryInterface();
@@ -252,7 +243,7 @@ int vmAnalog::ReadMode(int channel) {
         ch.valid = ch.customName.empty() ? 0 : 1;
         return 1;
     }
-    if (FixedVariable(source)) {
+    if (!FixedVariable(source).empty()) {
         ch.mode = kFixed;
         return 1;
     }

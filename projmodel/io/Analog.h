@@ -78,8 +78,9 @@ public:
     const std::string& GetCustomName(int channel) const { return m_channels[channel - 1].customName; }
     // The variable a channel's source points to ("" when none).
     std::string SourceVariable(int channel) const;
-    // The fixed variable of a source; null for the custom source and unknown ones.
-    static const char* FixedVariable(long source);
+    // The fixed variable of a source, by its full name; "" for the custom
+    // source and unknown ones.
+    static std::string FixedVariable(long source);
 
 private:
     struct Channel {

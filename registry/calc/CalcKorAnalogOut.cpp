@@ -24,7 +24,7 @@ const CalcPublisherItem kTable[] = {
 enum { ROW_SOURCE = 2, ROW_MAX_USER = 3, ROW_MIN_USER = 4 };
 constexpr RegistryIdType kUnitsItems[3] = {0, 0x5180, 0x5181};
 
-// The parameter each source value reproduces.
+// The parameter each source value reproduces, as the sources name it.
 struct SourceName {
     int source;
     const char* name;
@@ -36,6 +36,21 @@ const SourceName kSourceNames[] = {
 constexpr int kFirstRev = 25;
 }  // namespace calc_kor_analog_out
 }  // namespace
+
+std::string CalcKorAnalogOut::SourceVariable(long source) {
+    using namespace calc_kor_analog_out;
+    for (const SourceName& s : kSourceNames) {
+        if (s.source != source) continue;
+        // Derived: the sources name the motor's quantities by a bare item
+        // name ("FollowingError"), which names no variable of the registry
+        // (the variables are named from their object down); such a name is
+        // the motor axis's (MotorAxis) item of that name. A dotted name is
+        // a full name already.
+        const std::string name = s.name;
+        return name.find('.') == std::string::npos ? "MotorAxis." + name : name;
+    }
+    return {};
+}
 
 CalcKorAnalogOut::CalcKorAnalogOut() : CalcAnalogChannel("CalcKorAnalogOut", 0xA0) {}
 
@@ -55,16 +70,14 @@ int CalcKorAnalogOut::Invoke() {
     _Attach(ROW_MIN_USER, kUnitsItems[channel]);
     int source = 0;
     _Read(ROW_SOURCE, source, ATTR_cvxValue);
-    const char* name = nullptr;
-    for (const SourceName& s : kSourceNames)
-        if (s.source == source) name = s.name;
+    const std::string name = SourceVariable(source);
     RegTypeEnum type = static_cast<RegTypeEnum>(0);
     m_pIRegistry->GetCurrentRegistryType(type);
     RegistryIdType item[5] = {kAnalogOutput, m_nInstance, 0, 0, 0};
     if ((type >= 1 && type <= 6) || type == 8 || type == 9) item[2] = kModuleSource;
     else if (type == REG_VYXP || type == REG_VYXPDN || type == REG_VYXPPB) item[2] = kCustomSourceVariable;
     const bool hasItem = item[2] != 0;
-    if (hasItem && name) _SetAddressParameter(item, TqlVariant(name));
+    if (hasItem && !name.empty()) _SetAddressParameter(item, TqlVariant(name));
     _FollowAddressItem(hasItem ? item : nullptr, kUnitsItems[channel], ROW_MAX_USER, ROW_MIN_USER);
     _ExitInvoke();
     return 1;

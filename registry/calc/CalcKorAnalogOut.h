@@ -4,8 +4,13 @@
 #pragma once
 #include "registry/calc/CalcAnalogChannel.h"
 
+#include <string>
+
 class CalcKorAnalogOut : public CalcAnalogChannel {
 public:
     CalcKorAnalogOut();
     int Invoke() override;
+    // The full name of the variable a fixed source stands for; "" for the
+    // custom source (4) and for values that name no source.
+    static std::string SourceVariable(long source);
 };

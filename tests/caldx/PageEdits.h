@@ -346,10 +346,7 @@ inline UAppNodeBase* AddAnInstance(ZentarView* view, CUApp* uapp, UAppNodeBase* 
 // held-instances test edits them on an uploaded project), the
 // torque mode (a page of the Ethernet variant's drive type, not of the
 // plain Kor-3's) and an option slot (the option module's hardware:
-// kOptionModulePageKinds). The analog outputs' channel switches take no value
-// as yet: the page writes each channel's switch (and its output range) into
-// the channel's instance, where the description data hold one switch and
-// one range for the whole object.
+// kOptionModulePageKinds).
 struct PageKind {
     const char* kind;
     const char* caption;  // as EditOnEveryPage names the page
@@ -374,6 +371,7 @@ constexpr PageKind kKor3PageKinds[] = {
     {"I/O debounce", "Digital Inputs / Debounce"},
     {"I/O names", "Digital Outputs"},
     {"analog I/O", "Analog Input"},
+    {"analog I/O", "Analog Outputs"},
     {"limit switches", "Programmable Limit Switches"},
     {"queue", "Queue"},
     {"user bits", "User Bits"},

@@ -17,6 +17,7 @@
 #include "platform/serialport.h"
 #include "projmodel/UAppCommonInstance.h"
 #include "projmodel/ZentarViewkitLookup.h"
+#include "projmodel/io/Analog.h"
 #include "registry/DescNode.h"
 #include "registry/VariantInt.h"
 #include "registry/CoRegistry.h"
@@ -38,6 +39,9 @@
 #include "zentar/CZentarFileSave.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
 
 #include <gtest/gtest.h>
 
@@ -419,10 +423,129 @@ TEST_P(IoSetupTravel, TheOptionModulesLineSettingsTypedOnItsIoSetupPagesGoToTheD
     delete frame;
 }
 
+// The drive's analog outputs set up on their page as a user sets them up:
+// output 2 switched on, TorqueCommand picked from its source list (the page
+// offers that source's default range, taken) and its maximum user value
+// typed; output 1 switched on, its source the user's own variable, typed as
+// its module source. Device > Download sends them and a new project's Device
+// > Upload Drive brings them back onto its page; File > Save As, Close and
+// Open keep them. The only box on the way is the offer of the range.
+class AnalogOutputsTravel : public LineTravel {
+protected:
+    static ZentarView* ShowPage(ZentarBaseDoc& doc) {
+        auto* view = dynamic_cast<ZentarView*>(doc.GetFirstView());
+        return view && hands::ClickNode(view, QStringLiteral("Analog Outputs")) ? view : nullptr;
+    }
+    static QAbstractButton* Switch(ZentarView* view, int output) {
+        return hands::Labelled<QAbstractButton>(view, QStringLiteral("Output %1 Channel Enable").arg(output));
+    }
+    static void SwitchOn(ZentarView* view, int output) {
+        QAbstractButton* on = Switch(view, output);
+        ASSERT_NE(on, nullptr) << output;
+        ASSERT_FALSE(on->isChecked()) << output;
+        on->setFocus();
+        QTest::keyClick(on, Qt::Key_Space);
+        ASSERT_TRUE(ProcessUntil([&] { return on->isChecked(); })) << output;
+    }
+    // The list opened (F4), the entry gone to in it and taken with Return:
+    // one choice, as a click on the entry makes it.
+    static void Pick(ZentarView* view, const QString& label, const QString& entry) {
+        QComboBox* list = hands::Labelled<QComboBox>(view, label);
+        ASSERT_NE(list, nullptr) << label.toStdString();
+        const int at = list->findText(entry);
+        ASSERT_GE(at, 0) << label.toStdString() << " offers no " << entry.toStdString();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F4);
+        QAbstractItemView* entries = list->view();
+        ASSERT_TRUE(ProcessUntil([&] { return entries->isVisible(); }));
+        entries->setCurrentIndex(entries->model()->index(at, list->modelColumn()));
+        QTest::keyClick(entries, Qt::Key_Return);
+        ASSERT_TRUE(ProcessUntil([&] { return list->currentIndex() == at && !entries->isVisible(); }))
+            << label.toStdString();
+    }
+    // What the page of a project shows of the channels set up.
+    static void ExpectSetUp(ZentarView* page, const char* road) {
+        SCOPED_TRACE(road);
+        ASSERT_NE(page, nullptr);
+        for (int output : {1, 2}) {
+            QAbstractButton* on = Switch(page, output);
+            ASSERT_NE(on, nullptr) << output;
+            EXPECT_TRUE(on->isChecked()) << output;
+        }
+        EXPECT_EQ(hands::Shown(page, QStringLiteral("Output 2 Source")), "TorqueCommand");
+        EXPECT_EQ(hands::Shown(page, QStringLiteral("Output 2 Max User Value")), "250");
+        EXPECT_EQ(hands::Shown(page, QStringLiteral("Output 2 Max Output Value")), "10");
+        EXPECT_EQ(hands::Shown(page, QStringLiteral("Output 1 Source")), "CustomVariable");
+        EXPECT_EQ(hands::Shown(page, QStringLiteral("Output 1 Module Source")), "MotorAxis.PosnFeedback");
+    }
+};
+TEST_P(AnalogOutputsTravel, TheChannelsSetUpOnTheirPageGoToTheDriveAndComeBackAndAreSaved) {
+    const std::string path = home.File("analog-outputs.kor3");
+    std::filesystem::remove(path);
+    AServerApp app(OpeningChosen("CaldxAnalogOutputsTravel-", path));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
+    ASSERT_NE(kor3, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(made, nullptr);
+
+    ZentarView* view = ShowPage(*made);
+    ASSERT_NE(view, nullptr);
+    // A channel switched off shows its switch alone.
+    EXPECT_EQ(hands::Labelled<QComboBox>(view, QStringLiteral("Output 2 Source")), nullptr);
+    boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(SwitchOn(view, 2));
+    ASSERT_NO_FATAL_FAILURE(Pick(view, QStringLiteral("Output 2 Source"), QStringLiteral("TorqueCommand")));
+    ASSERT_TRUE(ProcessUntil([&] { return hands::Shown(view, QStringLiteral("Output 2 Max User Value")) == "300"; }))
+        << "the source's default range taken: " << hands::Shown(view, QStringLiteral("Output 2 Max User Value"));
+    EXPECT_EQ(hands::Shown(view, QStringLiteral("Output 2 Min Output Value")), "-10");
+    ASSERT_TRUE(hands::Enter(view, QStringLiteral("Output 2 Max User Value"), QStringLiteral("250")));
+    ASSERT_NO_FATAL_FAILURE(SwitchOn(view, 1));
+    ASSERT_NO_FATAL_FAILURE(Pick(view, QStringLiteral("Output 1 Source"), QStringLiteral("CustomVariable")));
+    ASSERT_TRUE(ProcessUntil([&] { return hands::Labelled<QLineEdit>(view, QStringLiteral("Output 1 Module Source")); }))
+        << "a custom source shows the box its variable is typed into";
+    ASSERT_TRUE(hands::Enter(view, QStringLiteral("Output 1 Module Source"), QStringLiteral("MotorAxis.PosnFeedback")));
+    EXPECT_EQ(boxes, std::vector<std::string>{vmAnalog::kDefaultQuestion}) << AllBoxes();
+    ExpectSetUp(view, "typed");
+
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
+    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
+    boxes.clear();
+    EXPECT_EQ(Travel(frame, "Down&load"), "Download to Device ID 1");
+    EXPECT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ZentarBaseDoc* copy = UploadIntoANewProject(app, frame, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, made);
+    ExpectSetUp(ShowPage(*copy), "downloaded and uploaded");
+
+    {
+        SaveDialogAnswers saveAs(path);
+        ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
+    }
+    ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
+    app.CloseAllDocuments(TRUE);
+    ASSERT_TRUE(ProcessUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return kor3->GetDocuments().empty();
+    }));
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
+    ASSERT_TRUE(ProcessUntil([&] { return kor3->GetDocuments().size() == 1u; }));
+    auto* reopened = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().front());
+    ASSERT_NE(reopened, nullptr);
+    ExpectSetUp(ShowPage(*reopened), "saved, closed and opened");
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
 std::string LineName(const ::testing::TestParamInfo<Line>& i) { return i.param == Line::Tcp ? "Tcp" : "Serial"; }
 INSTANTIATE_TEST_SUITE_P(Lines, PagesTravel, ::testing::Values(Line::Tcp, Line::Serial), LineName);
 INSTANTIATE_TEST_SUITE_P(Lines, HeldInstancesTravel, ::testing::Values(Line::Tcp, Line::Serial), LineName);
 INSTANTIATE_TEST_SUITE_P(Lines, IoSetupTravel, ::testing::Values(Line::Serial), LineName);
+INSTANTIATE_TEST_SUITE_P(Lines, AnalogOutputsTravel, ::testing::Values(Line::Serial), LineName);
 
 // A register-mapped project set up on its pages and kept as XML, as a user
 // works: File > New, a value typed on the Setup page (the project now asks

@@ -181,3 +181,59 @@ TEST(CalcAnalog, UnitsComeFromThePointedToParameter) {
         }
     }
 }
+
+// The drive's analog outputs of the module family and the Vyx-P drives: a
+// project holds both channels, each with its own switch and output range,
+// and each fixed source points the channel's source variable at the motor
+// axis's (or the analog input's) variable by its full name, which the
+// variables take; the custom source and an unknown value leave it as it was.
+TEST(CalcAnalog, ModuleOutputSourcesPointAtTheirVariablesByFullName) {
+    struct Case {
+        RegTypeEnum type;
+        const char* sourceItem;
+    };
+    const Case kinds[] = {{REG_KOR3, "ModuleSource"}, {REG_KOR4, "ModuleSource"}, {REG_VYXP, "CustomSourceVariable"}};
+    const struct {
+        int source;
+        const char* variable;  // "" : the variable stays as it was
+    } sources[] = {
+        {1, "MotorAxis.FollowingError"}, {2, "MotorAxis.TorqueCommand"}, {3, "MotorAxis.TorqueCommandLimited"},
+        {5, "MotorAxis.VelFeedback"},    {6, "MotorAxis.VelCommand"},    {7, "DriveAnalogInput.RawValue"},
+        {4, ""},                         {9, ""},
+    };
+    for (const Case& k : kinds) {
+        SCOPED_TRACE(k.type);
+        auto reg = MakeRegistry(k.type, 28);
+        for (int channel : {1, 2}) {
+            const std::string name = "DriveAnalogOutput." + std::to_string(channel) + ".";
+            SCOPED_TRACE(name);
+            // Created with the project.
+            for (const char* item : {"ChannelEnable", "MaxOutputValue", "MinOutputValue", "Source"})
+                EXPECT_NE(IntByName(*reg, name + item), INT64_MIN) << item;
+            SetByName(*reg, name + "ChannelEnable", 1);
+            SetByName(*reg, name + "MaxOutputValue", 10);
+            EXPECT_EQ(IntByName(*reg, name + "ChannelEnable"), 1);
+            EXPECT_EQ(IntByName(*reg, name + "MaxOutputValue"), 10);
+
+            IKor3Variables* vars = nullptr;
+            ASSERT_EQ(reg->GetRegistryInterface()->GetZentarVariables(&vars), S_OK);
+            const std::string item = name + k.sourceItem;
+            int handle = 0;
+            ASSERT_EQ(vars->GetVarHandle(item.c_str(), static_cast<int>(item.size()), handle), S_OK);
+            std::string last;
+            for (const auto& s : sources) {
+                SCOPED_TRACE(s.source);
+                SetByName(*reg, name + "Source", s.source);
+                ASSERT_EQ(reg->_InvokeAllCalcs(FALSE), S_OK);
+                int pointed = 0, decimals = 0;
+                TqlVariant variable;
+                std::string units;
+                vars->GetAddressVariable(handle, pointed, variable, units, decimals);
+                const std::string shown = variable.vt == VT_EMPTY ? "" : variable.GetText();
+                if (*s.variable) last = s.variable;
+                EXPECT_EQ(shown, last);
+            }
+            vars->Release();
+        }
+    }
+}

@@ -11,6 +11,7 @@
 #include "projmodel/io/Pls.h"
 #include "projmodel/io/Selector.h"
 #include "projmodel/io/UApp3IoSetup.h"
+#include "tests/projmodel/RegistryProject.h"
 #include "tests/projmodel/io/IoFixture.h"
 #include "projmodel/wiring/WireNode.h"
 #include "registry/RegNode.h"
@@ -268,6 +269,47 @@ TEST_F(IoPages, TheLimitSwitchCountIsAskedBeforeItGoesDown) {
     EXPECT_EQ(Texts(), std::vector<std::string>{"You can not change the number of instances while online"});
     EXPECT_EQ(page->StoredCount(), 2);
     uapp.SimulateOnline(0);
+}
+
+// Each limit switch holds every setting its table shows: its direction and
+// rotary rollover beside its source and points, which the report lists
+// under their headings; the rollover point is a position of the source,
+// in its units as the on and off points are.
+TEST_F(IoPages, EveryLimitSwitchHoldsItsDirectionAndRotaryRollover) {
+    Open();
+    auto* node = FindIn<UApp3Pls>(uapp.GetUappRoot());
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(Show(node));
+    auto* page = dynamic_cast<vmPls*>(uapp.GetBvmCurrent());
+    ASSERT_NE(page, nullptr);
+    TqlVariant two(2L);
+    ASSERT_EQ(page->SetAttribute(vmPls::kCount, ATTR_cvxValue, two), 1);
+    for (const auto& [name, value] : {std::pair<const char*, long>{"PLS.1.Source", 1}, {"PLS.1.Direction", 1},
+                                      {"PLS.1.RotaryRolloverEnable", 1}, {"PLS.1.RotaryRolloverPosn", 7}}) {
+        TqlVariant v(value);
+        ASSERT_EQ(ir->SetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
+    }
+    ir->InvokeAllCalcs();
+    for (const char* item : {"Direction", "RotaryRolloverEnable", "RotaryRolloverPosn"})
+        EXPECT_NE(Value((std::string("PLS.0.") + item).c_str()).vt, VT_EMPTY) << item;
+    TqlVariant onUnits, rolloverUnits;
+    ASSERT_EQ(ir->GetAttribute("PLS.1.OnPosn", ATTR_UnitString, onUnits), S_OK);
+    ASSERT_EQ(ir->GetAttribute("PLS.1.RotaryRolloverPosn", ATTR_UnitString, rolloverUnits), S_OK);
+    EXPECT_EQ(rolloverUnits.GetText(), onUnits.GetText());
+    EXPECT_FALSE(std::string(rolloverUnits.GetText()).empty());
+
+    const std::vector<std::string> printed = PrintedTexts(uapp, node, 0x01);
+    std::string all;
+    for (const std::string& t : printed) all += "[" + t + "]";
+    for (const char* heading : {"Direction", "Rotary Enable", "Rollover Posn"})
+        EXPECT_NE(std::find(printed.begin(), printed.end(), heading), printed.end()) << heading << "\n" << all;
+    // Row 1: number, source, on, off, direction, rotary enable, rollover point.
+    const auto row = std::find(printed.begin(), printed.end(), "1");
+    ASSERT_GE(printed.end() - row, 7) << all;
+    const auto trimmed = [](std::string t) { return t.erase(t.find_last_not_of(' ') + 1); };
+    EXPECT_EQ(trimmed(row[4]), "1") << all;
+    EXPECT_NE(trimmed(row[5]), "") << all;
+    EXPECT_NE(row[6].find('7'), std::string::npos) << all;
 }
 
 // The option module's drive and module I/O pages show from the tree with

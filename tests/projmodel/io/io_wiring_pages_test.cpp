@@ -360,7 +360,7 @@ TEST_F(AnalogPages, ReadingTheSourceAppliesNothingOnlyTheUsersEditDoes) {
     boxes.Shown();
     TqlVariant torque(2L);
     ASSERT_EQ(page->SetAttribute(44075, ATTR_cvxValue, torque), 1);
-    EXPECT_EQ(reg.vars.assigned.second, "TorqueCommand");
+    EXPECT_EQ(reg.vars.assigned.second, "MotorAxis.TorqueCommand");
     EXPECT_EQ(Texts(), std::vector<std::string>{vmAnalog::kDefaultQuestion});
     EXPECT_EQ(Stored(kOut, kCh1, vmAnalog::kMaxUserValue), 3000) << "300 at one decimal place";
     EXPECT_EQ(Stored(kOut, kCh1, vmAnalog::kMinOutputValue), -100);
