@@ -312,6 +312,37 @@ TEST_F(IoPages, EveryLimitSwitchHoldsItsDirectionAndRotaryRollover) {
     EXPECT_NE(row[6].find('7'), std::string::npos) << all;
 }
 
+// The report of the analog outputs prints each channel under its number with
+// the channel's own switch, source and ranges.
+TEST_F(IoPages, TheAnalogOutputsPrintEachChannelsOwnSettings) {
+    Open();
+    auto* node = FindIn<UApp3Analog>(uapp.GetUappRoot());
+    ASSERT_NE(node, nullptr);
+    for (const auto& [name, value] :
+         {std::pair<const char*, long>{"DriveAnalogOutput.2.ChannelEnable", 1}, {"DriveAnalogOutput.2.Source", 5},
+          {"DriveAnalogOutput.2.MaxOutputValue", 9}, {"DriveAnalogOutput.1.MinOutputValue", -7}}) {
+        TqlVariant v(value);
+        ASSERT_EQ(ir->SetAttribute(name, ATTR_cvxValue, v), S_OK) << name;
+    }
+    ir->InvokeAllCalcs();
+    const std::vector<std::string> printed = PrintedTexts(uapp, node, 0x04);
+    std::string all;
+    for (const std::string& t : printed) all += "[" + t + "]";
+    const auto trimmed = [](std::string t) { return t.erase(t.find_last_not_of(' ') + 1); };
+    // The value printed after a title, within channel n's table.
+    const auto after = [&](int channel, const std::string& title) -> std::string {
+        auto at = printed.begin();
+        for (int n = 0; n < channel; ++n) at = std::find(at == printed.begin() ? at : at + 1, printed.end(), "Channel");
+        at = std::find(at, printed.end(), title);
+        return at != printed.end() && at + 1 != printed.end() ? trimmed(at[1]) : "<none>";
+    };
+    EXPECT_EQ(after(2, "Channel Enable"), "Enabled") << all;
+    EXPECT_EQ(after(2, "Max Output Value"), "9") << all;
+    EXPECT_EQ(after(2, "Module Source"), "MotorAxis.VelFeedback") << all;
+    EXPECT_EQ(after(1, "Channel Enable"), "Disabled") << all;
+    EXPECT_EQ(after(1, "Min Output Value"), "-7") << all;
+}
+
 // The option module's drive and module I/O pages show from the tree with
 // their lamps, grey while offline.
 TEST_F(IoPages, TheOptionModulesIoPagesShowTheirLamps) {
