@@ -610,15 +610,24 @@ TEST_F(FamilyDocTest, ImportsChangeNothingWhenCancelledOrUnreadAndMarkTheDocumen
     };
     for (const ImportCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.target << " <- " << c.source);
+        // The source project: a jog edited, at a drive address of its own.
         Made source(c.source);
         ASSERT_TRUE(source->OnNewDocument());
+        TqlVariant jogName("Imported"), jogVelocity(4321);
+        ASSERT_EQ(source->GetRegistry()->SetAttribute("Jog.1.Name", ATTR_cvxValue, jogName), S_OK);
+        ASSERT_EQ(source->GetRegistry()->SetAttribute("Jog.1.Vel", ATTR_cvxValue, jogVelocity), S_OK);
+        ASSERT_TRUE(source->_SetAddress(7));
+        TqlVariant sourceDriveType;
+        ASSERT_EQ(source->GetRegistry()->GetAttribute("MotorAxis.DriveType", ATTR_cvxValue, sourceDriveType), S_OK);
         const std::string sourcePath = File("source" + std::string(Row(c.source)->filterExt));
         ASSERT_TRUE(source->DoSave(sourcePath.c_str()));
 
         Made target(c.target);
         ASSERT_TRUE(target->OnNewDocument());
-        TqlVariant motor;
+        ASSERT_TRUE(target->_SetAddress(3));
+        TqlVariant motor, driveType;
         ASSERT_EQ(target->GetRegistry()->GetAttribute("MotorAxis.MotorType", ATTR_cvxValue, motor), S_OK);
+        ASSERT_EQ(target->GetRegistry()->GetAttribute("MotorAxis.DriveType", ATTR_cvxValue, driveType), S_OK);
         const std::string before = Snapshot(target->GetRegistry());
         const HRESULT targetModified = target->GetRegistry()->IsTargetModified();
 
@@ -652,6 +661,22 @@ TEST_F(FamilyDocTest, ImportsChangeNothingWhenCancelledOrUnreadAndMarkTheDocumen
         // The module families keep their motor whatever the source held.
         if (dynamic_cast<KorModuleDoc*>(target.doc.get())) { EXPECT_EQ(static_cast<long>(after), static_cast<long>(motor)); }
         EXPECT_EQ(target->GetRegistryType(), Row(c.target)->regType);
+        // The source's settings arrive; the project stays for its own drive,
+        // at its own address (a Kor-4 project takes over the drive type of
+        // a Kor-3 or Kor-4 project, whose drives are its own).
+        TqlVariant name, velocity, driveTypeAfter;
+        ASSERT_EQ(target->GetRegistry()->GetAttribute("Jog.1.Name", ATTR_cvxValue, name), S_OK);
+        EXPECT_EQ(name.GetText().substr(0, name.GetText().find_last_not_of(' ') + 1), "Imported");
+        ASSERT_EQ(target->GetRegistry()->GetAttribute("Jog.1.Vel", ATTR_cvxValue, velocity), S_OK);
+        EXPECT_EQ(static_cast<long>(velocity), 4321);
+        ASSERT_EQ(target->GetRegistry()->GetAttribute("MotorAxis.DriveType", ATTR_cvxValue, driveTypeAfter), S_OK);
+        const bool takesDriveType = c.command == KorModuleDoc::ID_FILE_IMPORT_KOR3_KOR4 && c.target == 3296;
+        EXPECT_EQ(static_cast<long>(driveTypeAfter), static_cast<long>(takesDriveType ? sourceDriveType : driveType));
+        EXPECT_NE(static_cast<long>(driveTypeAfter), 0);
+        CDWordArray addresses;
+        ASSERT_TRUE(target->_GetAddresses(addresses));
+        ASSERT_FALSE(addresses.empty());
+        EXPECT_EQ(addresses.front(), 3u);
     }
 }
 
@@ -672,3 +697,4 @@ TEST_F(FamilyDocTest, PellorXzProjectImportedIntoPellorXbPutsTheMotionModuleInSl
 }
 
 }  // namespace
+

@@ -224,8 +224,10 @@ void KorModuleDoc::_Import(UINT command) {
     }
     source->ProxyDisconnect();
     KeptMotor motor = _KeepMotor();
+    KeptDrive drive = _KeepDrive();
     CopySysProgram(10, *source);
     m_pRegistry->TransferIn(source->GetRegistry());
+    _RestoreAddress(drive);
     if (plainImport) {
         if (!kor4Target) {
             // The imported programs run on no thread of this module until assigned.
@@ -235,7 +237,7 @@ void KorModuleDoc::_Import(UINT command) {
                     _SetValue(("Program." + std::to_string(i) + ".ThreadNumber").c_str(), TqlVariant(0));
         }
         _RestoreMotor(motor);
-        _ResetToDefault("MotorAxis.DriveType");
+        _RestoreDriveType(drive);
         _ResetToDefault("MotorAxis.UpdateRate");
         if (!kor4Target && modulePair) _fixMasterDecimalOnImport();
     } else {

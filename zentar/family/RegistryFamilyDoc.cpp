@@ -300,6 +300,25 @@ void RegistryFamilyDoc::_RestoreMotor(KeptMotor& kept) {
     else if (kept.haveType) _SetValue("MotorAxis.cvxMotorType", kept.type);
 }
 
+RegistryFamilyDoc::KeptDrive RegistryFamilyDoc::_KeepDrive() {
+    KeptDrive kept;
+    kept.haveType = _GetValue("MotorAxis.DriveType", kept.type);
+    CDWordArray addresses;
+    if (_GetAddresses(addresses) && !addresses.empty()) {
+        kept.haveAddress = TRUE;
+        kept.address = addresses.front();
+    }
+    return kept;
+}
+
+void RegistryFamilyDoc::_RestoreDriveType(KeptDrive& kept) {
+    if (kept.haveType) _SetValue("MotorAxis.DriveType", kept.type);
+}
+
+void RegistryFamilyDoc::_RestoreAddress(const KeptDrive& kept) {
+    if (kept.haveAddress) _SetAddress(kept.address);
+}
+
 void RegistryFamilyDoc::_EndImport() {
     m_importInProgress = FALSE;
     if (!m_pRegistry) return;

@@ -68,6 +68,18 @@ protected:
     };
     KeptMotor _KeepMotor();
     void _RestoreMotor(KeptMotor& kept);
+    // What belongs to the target's drive, kept across an import: its drive
+    // type and its device address. The registry gives the drive type no
+    // default that names a drive, so the project keeps the drive it was
+    // made for where another family's drive type is not taken over.
+    struct KeptDrive {
+        BOOL haveType = FALSE, haveAddress = FALSE;
+        TqlVariant type;
+        DWORD address = 0;
+    };
+    KeptDrive _KeepDrive();
+    void _RestoreDriveType(KeptDrive& kept);
+    void _RestoreAddress(const KeptDrive& kept);
     // The end of a real import: calculations run and the document is marked
     // modified, since its content now differs from its file.
     void _EndImport();

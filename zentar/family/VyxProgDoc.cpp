@@ -165,11 +165,13 @@ void VyxProgDoc::_Import(UINT command) {
     std::unique_ptr<ZentarBaseDoc> source = _OpenImport(command, filter);
     if (!source) return;
     KeptMotor motor = _KeepMotor();
+    KeptDrive drive = _KeepDrive();
     CopySysProgram(10, *source);
     m_pRegistry->TransferIn(source->GetRegistry());
     _RestoreMotor(motor);
-    for (const char* p : {"MotorAxis.DriveType", "MotorAxis.UpdateRate", "MotorAxis.SwitchingFrequency", "MotorAxis.LineVoltage"})
-        _ResetToDefault(p);
+    _RestoreDriveType(drive);
+    _RestoreAddress(drive);
+    for (const char* p : {"MotorAxis.UpdateRate", "MotorAxis.SwitchingFrequency", "MotorAxis.LineVoltage"}) _ResetToDefault(p);
     if (command == ID_FILE_IMPORT_KOR3 || command == ID_FILE_IMPORT_KOR4) _fixMasterDecimalOnImport();
     UpdateAllViews(nullptr, kHintRegistryChanged);
     _EndImport();

@@ -320,11 +320,13 @@ void Xol4Doc::_Import(UINT command) {
     };
     if (command == ID_FILE_IMPORT_XOL4) copySlots();
     KeptMotor motor = _KeepMotor();
+    KeptDrive drive = _KeepDrive();
     if (slotImport && command != ID_FILE_IMPORT_XOL4) copySlots();
     CopySysProgram(10, *source);
     m_pRegistry->TransferIn(source->GetRegistry());
     _RestoreMotor(motor);
-    _ResetToDefault("MotorAxis.DriveType");
+    _RestoreDriveType(drive);
+    _RestoreAddress(drive);
     _ResetToDefault("MotorAxis.UpdateRate");
     if (slotImport) {
         _ResetToDefault("MotorAxis.SwitchingFrequency");
