@@ -273,8 +273,11 @@ void CUApp::ChangeView(UAppNodeBase* node) {
 }
 
 void CUApp::_ChangeView(UAppNodeBase* node) {
+    // A change made or dropped no longer waits: the node it named may go
+    // with a rebuilt tree and must not be looked at again.
     if (node == m_pCurrent) {
         m_bChangePending = 0;
+        m_pPendingNode = nullptr;
         return;
     }
     // The page being loaded is not left half built: the change waits.
@@ -283,6 +286,7 @@ void CUApp::_ChangeView(UAppNodeBase* node) {
     const std::string caption = node ? node->GetCaption() : std::string();
     tqlTraceDlg::PostMsg("[CUApp::_ChangeView] - Changing to %s...", caption.c_str());
     m_bChangePending = 0;
+    m_pPendingNode = nullptr;
 
     int valid = 1;
     const std::string preset = "MUST_CHANGE_ME\n!!!Cannot change view!!!";

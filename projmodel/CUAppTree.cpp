@@ -154,7 +154,7 @@ void CUApp::ForgetSubtree(const UAppNodeBase* node) {
         m_pCurrent = nullptr;
         m_pBvmCurrent = nullptr;
     }
-    if (IsInSubtree(m_pPendingNode, node)) {
+    if (m_bChangePending && IsInSubtree(m_pPendingNode, node)) {
         m_pPendingNode = nullptr;
         m_bChangePending = 0;
     }

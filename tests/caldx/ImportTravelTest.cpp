@@ -1,11 +1,12 @@
 // Another family's project taken over as a user takes it: a Kor-3 project
 // whose jog is set up on its page is saved; a Vyx-P project, given its
 // drive's Modbus Id on its Setup page, takes it over with File > Import >
-// Kor3 File, the file typed in the import dialog. The jog's values arrive
-// on its page, while the project stays for its own drive: its drive type
-// and its Modbus Id. Saved with File > Save As, closed and opened again, it
-// shows them still; Device > Download sends it to the Vyx-P drive, and a new
-// Vyx-P project's Device > Upload Drive brings them back.
+// Kor3 File, the file's path pasted into the import dialog. The jog's values
+// arrive on its page, while the project stays for its own drive: its drive
+// type and its Modbus Id. A file cut short, imported while a page shows,
+// changes nothing. Saved with File > Save As, closed and opened again, the
+// project shows the values still; Device > Download sends it to the Vyx-P
+// drive, and a new Vyx-P project's Device > Upload Drive brings them back.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -33,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -181,6 +184,25 @@ TEST_F(ImportTravel, AKor3ProjectImportedIntoAVyxPProjectArrivesAndTravelsToTheV
     EXPECT_EQ(JogPage(target, "Imported"), kJogTyped);
     EXPECT_EQ(DrivePage(target), drive);
     EXPECT_TRUE(target->IsProjectModified()) << "a project an import changed would close without the question";
+
+    // A file cut short, imported while the jog's page shows: one box names
+    // it, and the project and its pages stay as they were.
+    const std::string broken = home.File("cut short.Kor3");
+    {
+        std::ifstream in(kor3Path, std::ios::binary);
+        const std::string whole{std::istreambuf_iterator<char>(in), {}};
+        std::ofstream(broken, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+    }
+    ASSERT_EQ(JogPage(target, "Imported"), kJogTyped);
+    boxes.clear();
+    InImportDialogPaste(broken);
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Import>Kor3 File"));
+    answerer.reset();
+    ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+    EXPECT_NE(boxes[0].find("cut short.Kor3"), std::string::npos) << AllBoxes();
+    EXPECT_EQ(JogPage(target, "Imported"), kJogTyped);
+    EXPECT_EQ(DrivePage(target), drive);
+    std::filesystem::remove(broken);
 
     // Saved, closed and opened again.
     {
