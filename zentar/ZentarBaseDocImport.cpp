@@ -104,10 +104,14 @@ void ZentarBaseDoc::OnImportXMLfile(const std::string& filter) {
         TqlVariant driveType, motorType;
         const bool haveDrive = m_pRegistry->GetAttribute(kImportDriveType, ATTR_cvxValue, driveType) == S_OK;
         const bool haveMotor = m_pRegistry->GetAttribute(kCvxMotorType, ATTR_cvxValue, motorType) == S_OK;
-        OpenXMLImportFile(dlg.GetPath().c_str());
+        const BOOL merged = OpenXMLImportFile(dlg.GetPath().c_str());
         // The project stays for the drive it was made for.
         if (haveDrive) m_pRegistry->SetAttribute(kImportDriveType, ATTR_cvxValue, driveType);
-        const int answer = plat::MessageBox("Do you wish to Restore the original Motor Type?", {}, MB_YESNO | MB_ICONQUESTION);
+        // A file that could not be read has changed no motor: after its
+        // boxes there is nothing to ask.
+        const int answer =
+            merged ? plat::MessageBox("Do you wish to Restore the original Motor Type?", {}, MB_YESNO | MB_ICONQUESTION)
+                   : IDNO;
         if (answer == IDYES && haveMotor) {
             TqlVariant motor = motorType;
             m_pRegistry->SetAttribute(kMotorType, ATTR_cvxValue, motor);

@@ -105,7 +105,8 @@ TEST_F(DocumentTest, MergeIntoADocumentWithoutRegistryIsRefused) {
 }
 
 // The import command asks for the file, merges it and asks about the motor
-// type; a cancelled file choice merges nothing.
+// type; a cancelled file choice merges nothing, and a file that cannot be
+// read asks nothing after its report.
 TEST_F(DocumentTest, ImportCommandMergesTheChosenFileAndAsksAboutTheMotorType) {
     const std::string source = SavedXmlProject(File("import_command.vyx"));
     auto doc = std::make_unique<TestFamilyDoc>(REG_VYXB, 0x50101);
@@ -135,6 +136,20 @@ TEST_F(DocumentTest, ImportCommandMergesTheChosenFileAndAsksAboutTheMotorType) {
         EXPECT_EQ(boxes.Shown()[0].text, "Do you wish to Restore the original Motor Type?");
     }
     EXPECT_TRUE(doc->IsModified());
+
+    // A file that cannot be read is reported, and no question follows.
+    const std::string broken = File("import_broken.vyx");
+    std::ofstream(broken) << "<CaldrisPro RegType=";
+    ZentarImportFileDlg::SetAnswerer([&](ZentarImportFileDlg& dlg) {
+        dlg.Answer(broken);
+        return true;
+    });
+    {
+        plat::ScopedMessageBoxAnswer boxes(IDNO);
+        doc->OnImportXMLfile("Vyx-B (*.vyx)|*.vyx||");
+        EXPECT_TRUE(HasText(boxes, "has an XML Error"));
+        EXPECT_FALSE(HasText(boxes, "Restore the original Motor Type"));
+    }
     ZentarImportFileDlg::SetAnswerer(previous);
 }
 
