@@ -6,6 +6,7 @@
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/io/IoCommon.h"
+#include "projmodel/motion/MotionIds.h"
 #include "projmodel/motion/MotionLayout.h"
 #include "projmodel/programs/ProgramPageBase.h"
 #include "projmodel/wiring/WireNode.h"
@@ -101,8 +102,25 @@ int MotionInstance::SetDefaultName(int number) {
 }
 
 int MotionInstance::SetName(const std::string& name) {
-    if (name.find_first_not_of(' ') == std::string::npos) return SetDefaultName(GetInstance());
-    return UAppCommonInstance::SetName(name);
+    if (name.find_first_not_of(' ') != std::string::npos) return UAppCommonInstance::SetName(name);
+    SetDefaultName(GetInstance());
+    // An instance that the project holds without a name (the jogs and homes
+    // of a new project, a new index) takes the default name there too, so
+    // that its page, its key data, the print and a download carry the name
+    // the tree shows. That is no change the user made to the project. Online
+    // the name is the drive's and stays as it is.
+    if (m_pUApp && m_pUApp->GetOnlineStatus() == 0) {
+        IRegistry* reg = _GetRegistryInterface();
+        RegistryIdType at[5] = {};
+        if (InstanceAddress(reg, m_kind.object, m_kind.placeholder, ids::kName,
+                            static_cast<unsigned short>(GetInstance()), at)) {
+            const bool modified = reg->IsTargetModified() != S_FALSE;
+            TqlVariant text(GetCaption().c_str());
+            reg->SetAttribute(at, ATTR_cvxValue, text);
+            if (!modified) reg->SetTargetModified(0);
+        }
+    }
+    return 1;
 }
 
 std::string MotionInstance::GetKeyDataText() {

@@ -61,12 +61,16 @@ int FlowRows(const BaseViewManager& page, QWidget* dialog, const QRect& box, int
         for (QWidget* w : widgets)
             if (!w->isHidden()) rows[row].push_back(w);
     }
-    // A row of empty texts shows nothing and takes no place.
+    // A row of empty texts shows nothing and takes no place: left where the
+    // template put it, below the band, it would make the page scroll to it.
+    // It keeps a point at the band's corner until it has a text to show.
     for (auto it = rows.begin(); it != rows.end();) {
         const bool empty = std::all_of(it->second.begin(), it->second.end(), [](QWidget* w) {
             auto* label = qobject_cast<QLabel*>(w);
             return label && label->text().trimmed().isEmpty();
         });
+        if (empty)
+            for (QWidget* w : it->second) w->setGeometry(box.left(), box.top(), 1, 1);
         it = empty ? rows.erase(it) : std::next(it);
     }
     const auto isButton = [](QWidget* w) { return qobject_cast<QPushButton*>(w) || w->findChild<QPushButton*>(); };

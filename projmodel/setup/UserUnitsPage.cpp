@@ -100,6 +100,20 @@ int vmUserUnits::_FirstChangeMapping(UINT id) {
 }
 
 int vmUserUnits::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
+    if (id == kDirectionPlus || id == kDirectionMinus) {
+        // Each radio button stands for one value of the positive direction:
+        // it is a Boolean, set while the direction has its value, and tells
+        // the parameter's help.
+        if (attribute == ATTR_cvxValue) {
+            const bool plus = setup::ValueAt(_GetRegistryInterface(), {sid::kMotorAxis, sid::kPositiveDirection}) == 1;
+            value = TqlVariant(plus == (id == kDirectionPlus) ? 1L : 0L);
+        } else if (attribute == ATTR_AtomicDataType) {
+            value = TqlVariant(7L);
+        } else {
+            value = _GetAttribute(kDirectionValue, attribute);
+        }
+        return 1;
+    }
     value = _GetAttribute(id, attribute);
     return 1;
 }
@@ -115,7 +129,7 @@ int vmUserUnits::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& va
     case kDirectionPlus:
     case kDirectionMinus: {
         TqlVariant direction(id == kDirectionPlus ? 1L : 0L);
-        _SetAttribute(40302, ATTR_cvxValue, direction);
+        _SetAttribute(kDirectionValue, ATTR_cvxValue, direction);
         break;
     }
     default: return 0;

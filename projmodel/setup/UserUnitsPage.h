@@ -14,6 +14,8 @@ public:
     static constexpr UINT kDistanceDecimal = 40786, kVelocityDecimal = 42967, kAccelDecimal = 40001,
                           kTorqueDecimal = 42796;
     static constexpr UINT kDirectionPlus = 44090, kDirectionMinus = 44091;
+    // The positive direction's own (hidden) value control, which the radio buttons write through.
+    static constexpr UINT kDirectionValue = 40302;
 
     using SetupPage::SetupPage;
     // The list text of a number of decimal places: "0", "0.0", "0.00", ...

@@ -29,9 +29,9 @@
 // after Device > Download; a project uploaded from the drive holds it.
 //
 // The Setup page offers the line voltage and the switching frequency by
-// name, and the User Units page the distance units' scale: what is chosen
-// and typed there is what the drive holds after a download and what a
-// project uploaded from it shows.
+// name, and the User Units page the distance units' scale and the axis's
+// positive direction by name: what is chosen and typed there is what the
+// drive holds after a download and what a project uploaded from it shows.
 //
 // A drive's outputs are its own program's to switch: a project uploaded
 // from a drive whose program had switched its outputs on (and forced an
@@ -87,6 +87,8 @@ namespace {
 
 // The index page's fields of the distance and the velocity, and its Initiate.
 constexpr int kDistField = 41296, kVelField = 41384, kInitiateButton = 44096;
+// Its name and type fields, and a jog page's name field.
+constexpr int kIndexNameField = 41311, kIndexTypeField = 41381, kJogNameField = 41431;
 
 // The widget of the page with that control id.
 template <class W>
@@ -353,6 +355,10 @@ TEST_F(DownloadedMotion, AnIndexShowsWhatWasTypedOnItsPageOnlineAndInTheProjectU
     // A new index, its values typed on its page: the page shows each as the
     // number typed, in its units.
     ASSERT_TRUE(AddAnIndex(*made, view)) << AllBoxes();
+    // It starts as the first of the index types, named as the tree names it.
+    EXPECT_EQ(ShownBy(view, kIndexTypeField).toStdString(), "1");
+    EXPECT_EQ(ProjectValue(made->GetCoRegistry(), "Index.0.Type"), 1);
+    EXPECT_EQ(ShownBy(view, kIndexNameField).toStdString(), "Index #0");
     for (const IndexField& f : kIndexFields) {
         QLineEdit* field = ControlOf<QLineEdit>(view, f.field);
         ASSERT_NE(field, nullptr) << f.name;
@@ -551,7 +557,12 @@ TEST_F(DownloadedMotion, AJogTypedOnItsPageIsSavedDownloadedRunByItsButtonsAndCo
         ASSERT_NE(jog, nullptr) << "jog " << n;
         EXPECT_NE(jog->GetKeyDataText().find("Vel="), std::string::npos)
             << "jog " << n << ": " << jog->GetKeyDataText();
+        // The name the list shows is the jog's own, which its key data begin with.
+        const std::string name = "Jog #" + std::to_string(n);
+        EXPECT_EQ(jog->GetCaption(), name);
+        EXPECT_EQ(jog->GetKeyDataText().rfind(name + ",", 0), 0u) << "jog " << n << ": " << jog->GetKeyDataText();
     }
+    EXPECT_EQ(ShownBy(view, kJogNameField).toStdString(), "Jog #0");
     EXPECT_EQ(jogs->FindInstance(8), nullptr);
 
     // Jog 0's velocity typed on its page; jog 1 keeps its own.
@@ -644,6 +655,14 @@ TEST_F(DownloadedMotion, AJogTypedOnItsPageIsSavedDownloadedRunByItsButtonsAndCo
 // distance that follows from them.
 constexpr int kLineVoltageList = 40241, kSwitchingFrequencyList = 40372;
 constexpr int kCharacteristicDistance = 40781, kCharacteristicLength = 40783, kRevolutionText = 40785;
+// The User Units page's positive-direction radio buttons (CCW is the value 1).
+constexpr int kDirectionCcw = 44090, kDirectionCw = 44091;
+
+// The radio button of the page with that id: whether it is checked.
+bool Checked(ZentarView* view, int id) {
+    QAbstractButton* button = ControlOf<QAbstractButton>(view, id);
+    return button && button->isChecked();
+}
 
 // The entries a list offers.
 QStringList EntriesOf(QComboBox* list) {
@@ -708,6 +727,19 @@ TEST_F(DownloadedMotion, SetupChoicesAndTheUserUnitsScaleReachTheDriveAndComeBac
     EXPECT_EQ(ProjectValue(reg, "DistUnits.CharacteristicDistance"), 30000);
     EXPECT_TRUE(ProcessUntil([&] { return ShownBy(view, kRevolutionText).contains(QStringLiteral("1.5000")); }))
         << ShownBy(view, kRevolutionText).toStdString();
+    // The axis's positive direction by name: a new project's is CW, which
+    // the revolution names; the CCW button reverses it.
+    EXPECT_EQ(ShownBy(view, kRevolutionText).toStdString(), "1 Rev CW = 1.5000 revs");
+    EXPECT_TRUE(Checked(view, kDirectionCw));
+    QAbstractButton* ccw = ControlOf<QAbstractButton>(view, kDirectionCcw);
+    ASSERT_NE(ccw, nullptr) << "the User Units page has no positive-direction buttons";
+    EXPECT_EQ(ccw->text().toStdString(), "Positive Direction = CCW");
+    QTest::mouseClick(ccw, Qt::LeftButton, {}, QPoint(6, ccw->height() / 2));  // on its round box
+    EXPECT_EQ(ProjectValue(reg, "MotorAxis.PositiveDirection"), 1);
+    EXPECT_TRUE(ProcessUntil([&] { return ShownBy(view, kRevolutionText) == QStringLiteral("1 Rev CCW = 1.5000 revs"); }))
+        << ShownBy(view, kRevolutionText).toStdString();
+    EXPECT_TRUE(Checked(view, kDirectionCcw));
+    EXPECT_FALSE(Checked(view, kDirectionCw));
 
     // Device > Download: the drive holds them.
     ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
@@ -721,6 +753,7 @@ TEST_F(DownloadedMotion, SetupChoicesAndTheUserUnitsScaleReachTheDriveAndComeBac
     EXPECT_EQ(DriveValue(sim, "20486,8657"), pwmValue);  // MotorAxis.SwitchingFrequency
     EXPECT_EQ(DriveValue(sim, "20481,8495"), 30000);  // DistUnits.CharacteristicDistance
     EXPECT_EQ(DriveValue(sim, "20481,8215"), 2);  // DistUnits.CharacteristicLength
+    EXPECT_EQ(DriveValue(sim, "20486,8265"), 1);  // MotorAxis.PositiveDirection
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
 
     // Device > Upload Drive into a new project: its pages show the same.
@@ -739,8 +772,8 @@ TEST_F(DownloadedMotion, SetupChoicesAndTheUserUnitsScaleReachTheDriveAndComeBac
     ASSERT_TRUE(hands::ClickNode(uploadedView, QStringLiteral("User Units")));
     EXPECT_EQ(ShownBy(uploadedView, kCharacteristicDistance).toStdString(), "30000");
     EXPECT_EQ(ShownBy(uploadedView, kCharacteristicLength).toStdString(), "2");
-    EXPECT_TRUE(ShownBy(uploadedView, kRevolutionText).contains(QStringLiteral("1.5000")))
-        << ShownBy(uploadedView, kRevolutionText).toStdString();
+    EXPECT_EQ(ShownBy(uploadedView, kRevolutionText).toStdString(), "1 Rev CCW = 1.5000 revs");
+    EXPECT_TRUE(Checked(uploadedView, kDirectionCcw));
 
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();

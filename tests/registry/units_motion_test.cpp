@@ -21,8 +21,17 @@ TEST(UnitsDistance, ReferenceResolutionAndRangeTexts) {
     auto reg = MakeUnitsRegistry();
     ASSERT_EQ(SetByName(*reg, "UserDefinedMotorData.CustomMotorFlag", TqlVariant(0)), S_OK);
     SetDistanceUnits(*reg, "in", 4, 10000, 1);
-    const std::string direction = TextByName(*reg, "MotorAxis.PositiveDirection", ATTR_cvxValueString);
-    EXPECT_EQ(TextByName(*reg, "DistUnits.cvxReference"), "1 Rev " + direction + " = 1.0000 in");
+    // The revolution names the axis's positive direction: CW, or CCW reversed.
+    const struct {
+        int direction;
+        const char* name;
+        const char* reference;
+    } directions[] = {{1, "CCW", "1 Rev CCW = 1.0000 in"}, {0, "CW", "1 Rev CW = 1.0000 in"}};
+    for (const auto& d : directions) {
+        ASSERT_EQ(SetByName(*reg, "MotorAxis.PositiveDirection", TqlVariant(d.direction)), S_OK);
+        EXPECT_EQ(TextByName(*reg, "MotorAxis.PositiveDirection", ATTR_cvxValueString), d.name);
+        EXPECT_EQ(TextByName(*reg, "DistUnits.cvxReference"), d.reference);
+    }
     // 1.0 in per revision over 4 x 2048 counts.
     EXPECT_EQ(TextByName(*reg, "DistUnits.cvxResolution"), "One Encoder Count = 0.000122 in");
     EXPECT_EQ(TextByName(*reg, "DistUnits.cvxRange"), "Range +/- 99999.9999 in");

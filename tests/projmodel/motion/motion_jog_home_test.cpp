@@ -4,10 +4,12 @@
 // radio buttons and enable rules, the initiate button, and the reports.
 #include "MotionFixture.h"
 #include "projmodel/PressAndHold.h"
+#include "platform/gui/dialogbuilder.h"
 #include "projmodel/motion/vmJog.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 
 namespace {
 
@@ -110,6 +112,40 @@ TEST_F(JogHomePages, TheJogButtonsAreDisabledOfflineAndTheOnlineTabHidden) {
     Shot("motion_jog_page_online");
 }
 
+// A new project's home: its radio buttons show values the home has (the
+// first offset type and action), and its velocity, deceleration, offset
+// and end position show in the project's units, as its acceleration does.
+TEST_F(JogHomePages, ANewProjectsHomeShowsItsOwnValuesInTheProjectsUnits) {
+    ASSERT_NO_FATAL_FAILURE(OpenWith(1, 1));
+    EXPECT_EQ(Value("Home.OffsetType"), 1);
+    EXPECT_EQ(Value("Home.OnSensorAction"), 1);
+    auto* page = ShowFirst<vmHome>(homes);
+    ASSERT_NE(page, nullptr);
+    for (UINT checked : {vmHome::kOffsetCalculated, vmHome::kSensorAction1}) {
+        TqlVariant v;
+        ASSERT_EQ(page->GetAttribute(checked, ATTR_cvxValue, v), 1);
+        EXPECT_EQ(static_cast<long>(v), 1) << checked;
+    }
+    const struct {
+        UINT value, units;
+        const char* unit;
+    } fields[] = {{41212, 41213, "revs/m/s"},  // Accel
+                  {41264, 41265, "revs/m"},    // Vel
+                  {41229, 41230, "revs/m/s"},  // Decel
+                  {41257, 41258, "revs"},      // SpecifiedOffset
+                  {41246, 41247, "revs"}};     // EndPosn
+    QWidget* root = pv.view.GetWindow();
+    for (const auto& f : fields) {
+        auto* units = qobject_cast<QLabel*>(plat::FindControl(root, f.units));
+        ASSERT_NE(units, nullptr) << f.units;
+        EXPECT_EQ(units->text().toStdString(), f.unit) << f.value;
+    }
+    // A project saved or a drive set up before keeps the 0 it holds.
+    TqlVariant zero(0L);
+    EXPECT_EQ(ir->SetAttribute("Home.OffsetType", ATTR_cvxValue, zero), S_OK);
+    EXPECT_EQ(Value("Home.OffsetType"), 0);
+}
+
 TEST_F(JogHomePages, TheHomesRadioButtonsWriteTheirValuesAndRuleTheControls) {
     ASSERT_NO_FATAL_FAILURE(OpenWith(1, 1));
     auto* page = ShowFirst<vmHome>(homes);
@@ -167,6 +203,52 @@ TEST_F(JogHomePages, WithoutAssignmentsTheHomeAndJogPagesStillBecomeActive) {
     ASSERT_NE(jog, nullptr);
     EXPECT_TRUE(jog->Mask().Complete());
     EXPECT_EQ(Tabs(), QStringList({"Calculations"}));
+}
+
+// The name a registry value holds, as text without trailing blanks.
+std::string NameIn(IRegistry* ir, const std::string& name) {
+    TqlVariant v;
+    if (FAILED(ir->GetAttribute(name.c_str(), ATTR_cvxValue, v))) return "<none>";
+    std::string text = v.GetText();
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+TEST_F(JogHomePages, AnUnnamedJogOrHomeTakesTheNameTheTreeShowsOfflineAndOnlineKeepsTheDrives) {
+    ASSERT_NO_FATAL_FAILURE(OpenWith(2, 2));
+    // Offline: the project holds the default names, and the jog's key data
+    // begin with its name.
+    const struct {
+        motion::MotionCollection* collection;
+        const char* object;
+        const char* kind;
+    } kinds[] = {{jogs, "Jog", "Jog #"}, {homes, "Home", "Home #"}};
+    for (const auto& k : kinds)
+        for (int n : {0, 1}) {
+            const std::string name = k.kind + std::to_string(n);
+            EXPECT_EQ(k.collection->FindInstance(n)->GetCaption(), name);
+            EXPECT_EQ(NameIn(ir, std::string(k.object) + "." + std::to_string(n) + ".Name"), name);
+        }
+    EXPECT_EQ(jogs->FindInstance(1)->GetKeyDataText().rfind("Jog #1,", 0), 0u) << jogs->FindInstance(1)->GetKeyDataText();
+    // A name the user gives is kept as it is.
+    TqlVariant named("Feed");
+    ASSERT_EQ(ir->SetAttribute("Jog.0.Name", ATTR_cvxValue, named), S_OK);
+    // Online the drive's names are its own: a blank one stays blank in the
+    // project, while the tree shows the default name.
+    TqlVariant blank("");
+    ASSERT_EQ(ir->SetAttribute("Jog.1.Name", ATTR_cvxValue, blank), S_OK);
+    uapp().SimulateOnline(1);
+    int ok = 1;
+    std::string messages;
+    jogs->CreateUappFromRegistry(ok, messages, 1);
+    ASSERT_EQ(ok, 1) << messages;
+    EXPECT_EQ(jogs->FindInstance(0)->GetCaption(), "Feed");
+    EXPECT_EQ(jogs->FindInstance(1)->GetCaption(), "Jog #1");
+    EXPECT_EQ(NameIn(ir, "Jog.1.Name"), "");
+    uapp().SimulateOnline(0);
+    jogs->CreateUappFromRegistry(ok, messages, 1);
+    EXPECT_EQ(NameIn(ir, "Jog.0.Name"), "Feed");
+    EXPECT_EQ(NameIn(ir, "Jog.1.Name"), "Jog #1");
 }
 
 TEST_F(JogHomePages, TheReportsPrintTheJogAndHomeRows) {

@@ -2,8 +2,9 @@
 // default width and in a narrow view, offline and online: every control of
 // the page and of its shown tab lies inside its parent (or the page scrolls
 // to it), no two controls lie over each other, and each text fits the
-// control that shows it, in the font the control has. Each page is kept as
-// a PNG.
+// control that shows it, in the font the control has; no empty text lies
+// below the controls shown, where the page would scroll to nothing. Each
+// page is kept as a PNG.
 #include "MotionFixture.h"
 #include "projmodel/motion/CamNodes.h"
 #include "projmodel/motion/GearingPage.h"
@@ -67,6 +68,17 @@ std::vector<std::string> Unreadable(QWidget* root) {
             if (w->isVisibleTo(root) && g.right() != parent->width() - 1 && g.bottom() != parent->height() - 1)
                 found.push_back("a scroll bar lies inside its view at " + std::to_string(g.left()) + "," +
                                 std::to_string(g.top()));
+        }
+        // An empty text out of its view and below every control shown would
+        // make the page scroll down to nothing.
+        QRect shown;
+        for (QWidget* w : controls) shown |= w->geometry();
+        for (QLabel* w : parent->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QRect g = w->geometry();
+            if (w->isVisibleTo(root) && w->property("ctrlId").isValid() && w->text().isEmpty() && !g.isNull() &&
+                !shown.isNull() && !parent->rect().contains(g) && g.bottom() > shown.bottom())
+                found.push_back("the empty text " + Named(w) + " lies below the controls shown, at " +
+                                std::to_string(g.left()) + "," + std::to_string(g.top()));
         }
         for (size_t i = 0; i < controls.size(); ++i) {
             QWidget* w = controls[i];

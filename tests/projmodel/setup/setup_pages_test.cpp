@@ -311,6 +311,41 @@ TEST_F(SetupPages, UserUnitsDecimalListsAndTheAssistant) {
     uapp.ChangeOnlineStatus(0);
 }
 
+// The User Units page's positive-direction buttons, clicked as a user
+// clicks them: each names its direction, writes it and is the one checked;
+// the revolution names the direction.
+TEST_F(SetupPages, UserUnitsPositiveDirectionButtonsWriteTheDirectionTheyName) {
+    Open(REG_KOR3, 28);
+    auto* node = Child<UApp3UserUnits>();
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(Show(node));
+    QWidget* root = pv.view.GetWindow();
+    auto button = [&](UINT id) { return qobject_cast<QAbstractButton*>(plat::FindControl(root, id)); };
+    QAbstractButton* ccw = button(vmUserUnits::kDirectionPlus);
+    QAbstractButton* cw = button(vmUserUnits::kDirectionMinus);
+    ASSERT_TRUE(ccw && cw);
+    EXPECT_EQ(ccw->text().toStdString(), "Positive Direction = CCW");
+    EXPECT_EQ(cw->text().toStdString(), "Positive Direction = CW");
+    EXPECT_EQ(Value("MotorAxis.PositiveDirection"), 0);  // a new project's
+    EXPECT_TRUE(cw->isChecked());
+    const struct {
+        QAbstractButton* clicked;
+        long direction;
+        const char* named;
+    } clicks[] = {{ccw, 1, "CCW"}, {cw, 0, "CW"}, {ccw, 1, "CCW"}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.named);
+        QTest::mouseClick(c.clicked, Qt::LeftButton, {}, QPoint(6, c.clicked->height() / 2));
+        vkt::Pump();
+        EXPECT_EQ(Value("MotorAxis.PositiveDirection"), c.direction);
+        EXPECT_TRUE(c.clicked->isChecked());
+        EXPECT_FALSE((c.clicked == ccw ? cw : ccw)->isChecked());
+        TqlVariant reference;
+        ASSERT_EQ(ir->GetAttribute("DistUnits.cvxReference", ATTR_cvxValue, reference), S_OK);
+        EXPECT_EQ(reference.GetText().rfind(std::string("1 Rev ") + c.named + " = ", 0), 0u) << reference.GetText();
+    }
+}
+
 // The project's units assistant works the decimal places and the motor
 // speed the user units can express out again whenever the user units
 // change: the option module picks the distance's decimal places itself
