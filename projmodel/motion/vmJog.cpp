@@ -1,6 +1,8 @@
 #include "projmodel/motion/vmJog.h"
 
 #include "corelib/IRegistry.h"
+#include "platform/gui/msgbox.h"
+#include "projmodel/CUApp.h"
 #include "projmodel/motion/MotionIds.h"
 #include "projmodel/motion/UApp3Jogs.h"
 #include "projmodel/programs/ProgramPageBase.h"
@@ -38,8 +40,20 @@ vmJog::vmJog(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resourc
     PressAndHold::Device device;
     device.start = [this](int state) {
         bool sent = false;
-        if (WriteSerial(state, 1, &sent)) return PressAndHold::Start::Done;
-        return sent ? PressAndHold::Start::Failed : PressAndHold::Start::NotSent;
+        std::string error;
+        if (WriteSerial(state, 1, &sent, &error)) return PressAndHold::Start::Done;
+        if (!sent) return PressAndHold::Start::NotSent;
+        // The user is told why the motor does not move; posted, as the
+        // button's own handler runs.
+        std::string text = motion::CommandNotDone("The jog", error);
+        if (CUApp* uapp = GetpUApp(); uapp && !uapp->IsDriveEnabled())
+            text += "\n\nThe drive is disabled: it jogs only while it is enabled.";
+        plat::MessageBoxRequest box;
+        box.text = text;
+        box.caption = "Jog";
+        box.type = MB_OK | MB_ICONEXCLAMATION;
+        plat::PostMessageBox(box);
+        return PressAndHold::Start::Failed;
     };
     device.stop = [this] { return WriteSerial(m_hold->GetCommand(), 0); };
     m_hold = std::make_unique<PressAndHold>(std::move(device));
@@ -47,14 +61,14 @@ vmJog::vmJog(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resourc
 
 vmJog::~vmJog() = default;
 
-bool vmJog::WriteSerial(int state, long value, bool* sent) {
+bool vmJog::WriteSerial(int state, long value, bool* sent, std::string* error) {
     const RegistryIdType parameter = state == kJogMinus ? kSerialMinus : kSerialPlus;
     RegistryIdType at[5] = {};
     IRegistry* reg = _GetRegistryInterface();
     if (!Address(parameter, at)) return false;
     // Offline nothing reaches the device; online a refused write may have.
     if (sent) *sent = reg && reg->IsOnline() == S_OK;
-    return motion::WriteCommand(reg, at, value);
+    return motion::WriteCommand(reg, at, value, error);
 }
 
 // Runs on the GUI thread only, and is entered again from inside a device

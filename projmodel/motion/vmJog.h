@@ -11,6 +11,7 @@
 #include "projmodel/motion/MotionKit.h"
 
 #include <memory>
+#include <string>
 
 class vmJog : public motion::MotionInstancePage {
 public:
@@ -47,8 +48,9 @@ protected:
     void ApplyOnline(UINT online) override;
 
 private:
-    // Writes a value to the jog's serial command of a direction.
-    bool WriteSerial(int state, long value, bool* sent = nullptr);
+    // Writes a value to the jog's serial command of a direction; `sent`:
+    // whether the device may have taken it, `error`: why it did not.
+    bool WriteSerial(int state, long value, bool* sent = nullptr, std::string* error = nullptr);
 
     std::unique_ptr<PressAndHold> m_hold;
 };

@@ -6,8 +6,10 @@
 // the project to the simulated drive found on the serial line. Online, the
 // index page's Initiate runs the index: the drive's position goes the
 // distance typed, in its motor's counts, and stops there; the page's
-// Initiate box and state fields follow the drive, running, then done. A
-// project uploaded from the drive shows the distance in the same units.
+// Initiate box and state fields follow the drive, running, then done, and
+// the status bar's position has gone the distance typed, in the project's
+// units. A project uploaded from the drive shows the distance in the same
+// units.
 //
 // A project saved also in the secure download format reaches the drive
 // through Device > Secure Download, with no project open: the secured file
@@ -58,6 +60,7 @@
 #include "tests/caldx/UserHands.h"
 #include "tests/platform/qt_app.h"
 #include "tests/sim/SimDevice.h"
+#include "viewkit/editors/CamPointModel.h"
 #include "zentar/CZentarFileSave.h"
 #include "zentar/UploadAll2Dlg.h"
 #include "zentar/ZentarBaseDoc.h"
@@ -67,18 +70,23 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTableView>
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace aft;
@@ -166,6 +174,22 @@ protected:
     }
 };
 
+// The status bar's position and velocity pane ("position units @ velocity
+// units") as the project window shows it now.
+std::string RangePane(ZentarView* view) {
+    view->UpdatePanes();
+    TqlSplitterView::PaneState range;
+    return view->GetPaneState(ZentarView::ID_PANE_RANGE, range) && range.enabled ? range.text : std::string();
+}
+
+// The position the status bar shows, in the project's units; NaN when it shows none.
+double ShownPosition(ZentarView* view) {
+    const std::string text = RangePane(view);
+    char* end = nullptr;
+    const double at = std::strtod(text.c_str(), &end);
+    return end && end != text.c_str() && *end == ' ' ? at : std::nan("");
+}
+
 // The index page's Initiate box, and its fields of the drive's state.
 constexpr int kInitiateBox = 41303, kInProgressField = 41289, kCompleteField = 41287;
 
@@ -190,17 +214,17 @@ TEST_F(DownloadedMotion, AnIndexTypedInUserUnitsRunsItsDistanceOnTheDriveAndCome
     const struct {
         int field;
         const char* typed;
-    } typed[] = {{kDistField, "2.5"}, {kVelField, "30"}, {41273, "100"}, {41293, "40"}};
+    } typed[] = {{kDistField, "0.5"}, {kVelField, "30"}, {41273, "100"}, {41293, "40"}};
     for (const auto& t : typed) {
         QLineEdit* field = ControlOf<QLineEdit>(view, t.field);
         ASSERT_NE(field, nullptr) << t.field;
         hands::Type(field, QString::fromUtf8(t.typed));
     }
     const QString distanceShown = ShownBy(view, kDistField);
-    EXPECT_EQ(distanceShown.toDouble(), 2.5) << distanceShown.toStdString();
+    EXPECT_EQ(distanceShown.toDouble(), 0.5) << distanceShown.toStdString();
     EXPECT_EQ(ShownBy(view, 41297).toStdString(), "revs") << "the distance's units";
     // The project holds the distance at the units' four decimals.
-    EXPECT_EQ(ProjectValue(reg, "Index.0.Dist"), 25000);
+    EXPECT_EQ(ProjectValue(reg, "Index.0.Dist"), 5000);
     EXPECT_FALSE(Ticked(view)) << "a new index is initiated offline";
 
     // File > Save As.
@@ -211,7 +235,7 @@ TEST_F(DownloadedMotion, AnIndexTypedInUserUnitsRunsItsDistanceOnTheDriveAndCome
     // The drive's Modbus Id on the Setup page, and Device > Download.
     ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
     ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
-    ASSERT_NE(DriveValue(sim, "20487,32768,8198"), 25000) << "the drive holds the typed distance already";
+    ASSERT_NE(DriveValue(sim, "20487,32768,8198"), 5000) << "the drive holds the typed distance already";
     boxes.clear();
     std::string title;
     PickFirstScannedDevice(&title, nullptr);
@@ -219,12 +243,16 @@ TEST_F(DownloadedMotion, AnIndexTypedInUserUnitsRunsItsDistanceOnTheDriveAndCome
     EXPECT_EQ(title, "Download to Device ID 1");
     ASSERT_TRUE(made->IsConnected()) << AllBoxes();
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
-    EXPECT_EQ(DriveValue(sim, "20487,32768,8198"), 25000) << "the distance did not reach the drive";
+    EXPECT_EQ(DriveValue(sim, "20487,32768,8198"), 5000) << "the distance did not reach the drive";
 
-    // Online, the index page's Initiate: the box shows the drive's command,
-    // ticked while the index runs and clear once the drive has ended it.
+    // Online, with the drive's enable input switched on, the index page's
+    // Initiate: the box shows the drive's command, ticked while the index
+    // runs and clear once the drive has ended it.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
     const int64_t start = DriveValue(sim, "20486,8452");  // MotorAxis.PosnFeedbackInCounts
     ASSERT_NE(start, INT64_MIN);
+    double startShown = std::nan("");
+    ASSERT_TRUE(ProcessUntil([&] { return !std::isnan(startShown = ShownPosition(view)); })) << RangePane(view);
     ASSERT_TRUE(ShowTheIndex(*made, view));
     QAbstractButton* initiate = ControlOf<QAbstractButton>(view, kInitiateButton);
     ASSERT_NE(initiate, nullptr);
@@ -236,15 +264,19 @@ TEST_F(DownloadedMotion, AnIndexTypedInUserUnitsRunsItsDistanceOnTheDriveAndCome
         << "the page does not show the index running: " << ShownBy(view, kInProgressField).toStdString();
     EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8298") == 0; }, 60000))
         << "the index does not end";  // MotorAxis.CommandingMotion
-    // 2.5 revolutions of the motor's 2048-line encoder, four counts a line.
-    EXPECT_EQ(DriveValue(sim, "20486,8452") - start, 2 * 8192 + 4096);
+    // Half a revolution of the motor's 2048-line encoder, four counts a line,
+    // and the status bar's position half a revolution on.
+    EXPECT_EQ(DriveValue(sim, "20486,8452") - start, 4096);
+    EXPECT_TRUE(ProcessUntil([&] { return std::fabs(ShownPosition(view) - startShown - 0.5) < 1e-9; }))
+        << RangePane(view) << " after " << startShown;
+    EXPECT_NE(RangePane(view).find(" revs @ "), std::string::npos) << RangePane(view);
     EXPECT_TRUE(ProcessUntil([&] { return !Ticked(view) && ShownBy(view, kCompleteField) == "1"; }))
         << "the Initiate box stays ticked after the move";
     EXPECT_EQ(ShownBy(view, kInProgressField).toStdString(), "0");
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     // The drive's command is no setting of the project's.
-    EXPECT_EQ(ProjectValue(reg, "Index.0.Dist"), 25000);
+    EXPECT_EQ(ProjectValue(reg, "Index.0.Dist"), 5000);
 
     // Device > Upload Drive into a new project: its index shows the distance
     // as it was typed, in the same units.
@@ -255,7 +287,7 @@ TEST_F(DownloadedMotion, AnIndexTypedInUserUnitsRunsItsDistanceOnTheDriveAndCome
     auto* uploadedView = dynamic_cast<ZentarView*>(uploaded->GetFirstView());
     ASSERT_NE(uploadedView, nullptr);
     ASSERT_TRUE(ShowTheIndex(*uploaded, uploadedView));
-    EXPECT_EQ(ProjectValue(uploaded->GetCoRegistry(), "Index.0.Dist"), 25000);
+    EXPECT_EQ(ProjectValue(uploaded->GetCoRegistry(), "Index.0.Dist"), 5000);
     EXPECT_EQ(ShownBy(uploadedView, kDistField).toStdString(), distanceShown.toStdString());
     EXPECT_EQ(ShownBy(uploadedView, 41297).toStdString(), "revs");
     EXPECT_FALSE(Ticked(uploadedView)) << "the upload brought the drive's command";
@@ -489,7 +521,9 @@ TEST_F(DownloadedMotion, AHomeTypedOnItsPageTakesTheDrivesAxisBackToItsReference
     EXPECT_EQ(DriveValue(sim, "20499,34816,8197"), velocity) << "the home's velocity did not reach the drive";
 
     // The axis stands away from its reference, a second of the home's
-    // motion; online, the home page's Initiate takes it back there.
+    // motion; online, the drive enabled by its input, the home page's
+    // Initiate takes it back there.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
     const int64_t away = velocity;
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08llx", static_cast<unsigned long long>(away) & 0xFFFFFFFFull);
@@ -607,10 +641,29 @@ TEST_F(DownloadedMotion, AJogTypedOnItsPageIsSavedDownloadedRunByItsButtonsAndCo
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     EXPECT_EQ(DriveValue(sim, "20509,44032,8197"), velocity) << "the jog's velocity did not reach the drive";
 
-    // Online, jog 0's page: while its plus button is held the axis runs
+    // Online, jog 0's page, the drive's enable input off: the plus button
+    // moves nothing, and the user is told why.
+    ASSERT_NE(ShowJogZero(*reopened, view), nullptr);
+    {
+        QAbstractButton* plus = HeldButtonOf(view, kJogPlusButton);
+        ASSERT_NE(plus, nullptr);
+        ASSERT_TRUE(ProcessUntil([&] { return plus->isEnabled(); })) << "the jog button stays greyed online";
+        const int64_t from = DriveValue(sim, "20486,8452");  // MotorAxis.PosnFeedbackInCounts
+        QTest::mousePress(plus, Qt::LeftButton);
+        EXPECT_TRUE(ProcessUntil([&] { return !boxes.empty(); })) << "the user is not told";
+        QTest::mouseRelease(plus, Qt::LeftButton);
+        ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+        EXPECT_EQ(boxes[0].rfind("The jog was refused by the device.", 0), 0u) << boxes[0];
+        EXPECT_NE(boxes[0].find("The drive is disabled"), std::string::npos) << boxes[0];
+        EXPECT_EQ(DriveValue(sim, "20486,8452"), from) << "a disabled drive moved";
+        EXPECT_EQ(DriveValue(sim, "20486,8298"), 0);  // MotorAxis.CommandingMotion
+        boxes.clear();
+    }
+
+    // The enable input on: while the plus button is held the axis runs
     // forward at the jog's velocity, while its minus button is held back
     // at it; let go, it stops.
-    ASSERT_NE(ShowJogZero(*reopened, view), nullptr);
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
     const struct {
         int button;
         int64_t sign;
@@ -648,6 +701,131 @@ TEST_F(DownloadedMotion, AJogTypedOnItsPageIsSavedDownloadedRunByItsButtonsAndCo
     app.ExitInstance();
     delete frame;
     std::filesystem::remove(path);
+}
+
+// The cam table page's Initiate button, on its Online tab.
+constexpr int kCamInitiateButton = 44816;
+
+// The points the cam table page's grid shows: (master, follower) in the
+// master's and the motor's units.
+std::vector<std::pair<double, double>> GridPoints(QWidget* page) {
+    std::vector<std::pair<double, double>> points;
+    for (QTableView* grid : page->findChildren<QTableView*>()) {
+        auto* model = dynamic_cast<CamPointModel*>(grid->model());
+        if (!model) continue;
+        for (int row = 0; row < model->rowCount(); ++row)
+            points.emplace_back(model->data(model->index(row, 1), Qt::DisplayRole).toDouble(),
+                                model->data(model->index(row, 2), Qt::DisplayRole).toDouble());
+    }
+    return points;
+}
+
+// The follower of a table of points at a master position: straight lines
+// between the points (the table's segments of constant velocity).
+double FollowerAt(const std::vector<std::pair<double, double>>& points, double master) {
+    if (master <= points.front().first) return points.front().second;
+    for (size_t i = 1; i < points.size(); ++i)
+        if (master <= points[i].first)
+            return points[i - 1].second + (points[i].second - points[i - 1].second) *
+                                              (master - points[i - 1].first) / (points[i].first - points[i - 1].first);
+    return points.back().second;
+}
+
+// The drive's value at the path, set through its control port as its own
+// inputs would change it (a master encoder turning).
+void SetOnTheDrive(SimDevice& sim, const std::string& path, int64_t value) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%08llx", static_cast<unsigned long long>(value) & 0xFFFFFFFFull);
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[)" + path + R"(],"value":")" + hex + "\"}"));
+}
+
+TEST_F(DownloadedMotion, ACamTableDownloadedAndInitiatedMovesTheAxisAlongTheTableAsItsMasterGoes) {
+    AServerApp app(InstanceNamed("CaldxDownloadedCam-"));
+    MainFrame* frame = nullptr;
+    ZentarBaseDoc* made = nullptr;
+    ZentarView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewKor3Project(app, frame, made, view));
+    CoRegistry& reg = made->GetCoRegistry();
+
+    // Cam Tables, New: the new table's page gives it its default table, of
+    // four points of constant velocity between them.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Cam Tables")));
+    UAppNodeBase* cams = made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idCams);
+    ASSERT_NE(cams, nullptr);
+    ASSERT_NE(pageedits::AddAnInstance(view, made->GetUApp(), cams), nullptr) << AllBoxes();
+    const int64_t masterDecimals = ProjectValue(reg, "MasterDistUnits.Decimal");
+    ASSERT_EQ(ProjectValue(reg, "DistUnits.Decimal"), 4) << "a new project's revolutions at four decimals";
+
+    // Device > Download.
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
+    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
+    boxes.clear();
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    // Online, the drive enabled by its input: the table's page, its Online
+    // tab, Initiate.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
+    // The tree was built again from the drive's project: its table's node is a new one.
+    auto* tables = dynamic_cast<UApp3CommonInstances*>(made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idCams));
+    ASSERT_NE(tables, nullptr);
+    ASSERT_EQ(tables->Instances().size(), 1u);
+    ASSERT_TRUE(hands::ClickNode(view, QString::fromStdString(tables->Instances()[0]->GetCaption())));
+    QWidget* page = view->GetSoftView()->GetWindow();
+    ASSERT_TRUE(ProcessUntil([&] {
+        for (QTabBar* bar : page->findChildren<QTabBar*>())
+            for (int t = 0; t < bar->count(); ++t)
+                if (bar->tabText(t) == QStringLiteral("Online") && bar->isTabVisible(t) && bar->isTabEnabled(t)) {
+                    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(t).center());
+                    return bar->currentIndex() == t;
+                }
+        return false;
+    })) << "no Online tab online";
+    QAbstractButton* initiate = ControlOf<QAbstractButton>(view, kCamInitiateButton);
+    ASSERT_NE(initiate, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return initiate->isEnabled(); })) << "Initiate stays greyed online";
+    const int64_t master = DriveValue(sim, "20507,8270"), start = DriveValue(sim, "20486,8270");
+    ASSERT_NE(master, INT64_MIN);
+    // The table as its page shows it (master units, revolutions).
+    const std::vector<std::pair<double, double>> points = GridPoints(view->GetSoftView()->GetWindow());
+    ASSERT_EQ(points.size(), 4u);
+    ASSERT_EQ(points.front(), std::make_pair(0.0, 0.0));
+    QTest::mouseClick(initiate, Qt::LeftButton);
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20623,38144,8202") == 1; }))
+        << "the drive runs no cam";  // Cam.0.Initiate
+
+    // The master goes on (MasterAxis.PosnFeedback, in its units): the axis
+    // follows the table (MotorAxis.PosnFeedback, revolutions at four
+    // decimals), between its points and, past its end, at its last point.
+    const int64_t unit = static_cast<int64_t>(std::llround(std::pow(10.0, static_cast<double>(masterDecimals))));
+    const double end = points.back().first;
+    const struct {
+        double masterUnits;
+        int64_t commanding;
+    } along[] = {{end / 6, 1}, {end / 2, 1}, {end * 5 / 6, 1}, {end + 1, 0}};
+    for (const auto& place : along) {
+        SCOPED_TRACE(place.masterUnits);
+        const struct {
+            int64_t follower, commanding;
+        } at{std::llround(FollowerAt(points, place.masterUnits) * 10000), place.commanding};
+        ASSERT_NO_FATAL_FAILURE(SetOnTheDrive(
+            sim, "20507,8270", master + static_cast<int64_t>(place.masterUnits * static_cast<double>(unit))));
+        // The drive's state moves on as the project polls it.
+        EXPECT_TRUE(ProcessUntil([&] {
+            return DriveValue(sim, "20486,8270") - start == at.follower &&
+                   DriveValue(sim, "20486,8298") == at.commanding;  // MotorAxis.CommandingMotion
+        })) << DriveValue(sim, "20486,8270") - start << ", commanding " << DriveValue(sim, "20486,8298");
+    }
+    EXPECT_EQ(DriveValue(sim, "20623,38144,8202"), 0) << "the drive ends the cam at the table's end";
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
 }
 
 // The Setup page's line voltage and switching frequency lists, and the User

@@ -255,8 +255,9 @@ TEST_F(GraphCapture, TheCaptureSetUpOnTheGraphPageIsKeptSentAndPlotsTheDrivesMot
     for (const auto& h : held)
         EXPECT_EQ(DriveValue(sim, std::string("20622,") + h.item), h.value) << "Graph item " << h.item;
 
-    // Online: the index moves the drive, and a capture taken while it moves
-    // plots its velocity and following error.
+    // Online, the drive enabled by its input: the index moves the drive, and
+    // a capture taken while it moves plots its velocity and following error.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
     ASSERT_TRUE(hands::ClickNode(view, QString::fromStdString(
                                            dynamic_cast<UApp3CommonInstances*>(indexes)->Instances()[0]->GetCaption())));
     ASSERT_NO_FATAL_FAILURE(Press(view, kInitiateButton));
@@ -276,11 +277,11 @@ TEST_F(GraphCapture, TheCaptureSetUpOnTheGraphPageIsKeptSentAndPlotsTheDrivesMot
     EXPECT_EQ(chart->SubsetLabel(0), "Feedback Velocity");
     EXPECT_EQ(chart->SubsetLabel(1), "Following Error");
     EXPECT_EQ(chart->SubsetLabel(2), "Command Velocity");
-    // The drive's velocity in rpm, as the project reads it (hundredths of a
+    // The drive's velocity in rpm, as the project holds it (hundredths of a
     // revolution a minute); its following error a millisecond of the motion,
-    // in revolutions of 10000 counts.
+    // in revolutions.
     const double rpm = static_cast<double>(velocity) / 100.0;
-    const double lag = static_cast<double>(velocity) * 0.001 / 10000.0;
+    const double lag = rpm / 60.0 * 0.001;
     // Half the buffer was uploaded: the samples of the other half stay 0.
     ASSERT_EQ(chart->Data(0).size(), 512u);
     for (int s : {0, 100, 255, 256, 511}) {

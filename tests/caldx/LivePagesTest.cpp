@@ -379,6 +379,8 @@ TEST_P(LivePagesOfKind, EveryLiveFieldFollowsTheDriveWhileShownAndIsNotReadWhenL
             if (!held[f.ctrl].empty() && !Other(held[f.ctrl]).empty() && !follows(f) && Value(f.path) == held[f.ctrl])
                 moving = true;
         if (moving) {
+            // The drive moves only while enabled: its enable input on, as on a bench.
+            ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
             EXPECT_TRUE(Command(*doc, "TorqueMode.Activate", 1));
             EXPECT_TRUE(Command(*doc, "VirtualMaster.SerialPlus", 1));
             answered(from);
@@ -394,6 +396,7 @@ TEST_P(LivePagesOfKind, EveryLiveFieldFollowsTheDriveWhileShownAndIsNotReadWhenL
             Command(*doc, "VirtualMaster.SerialStop", 1);
             Command(*doc, "VirtualMaster.SerialStop", 0);
             Command(*doc, "MotorAxis.Stop", 1);
+            ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":false})"));
         }
         if (!kept.empty()) {
             ASSERT_TRUE(cycles(3));
@@ -669,6 +672,8 @@ TEST_F(LivePages, PositionAndVelocityShowInTheUsersUnits) {
         const std::vector<RegistryIdType> path = PathOf(doc->GetCoRegistry(), "TorqueMode.Activate");
         std::copy(path.begin(), path.end(), torque);
     }
+    // The drive moves only while enabled: its enable input on, as on a bench.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
     TqlVariant on(1);
     ASSERT_EQ(doc->GetRegistry()->WriteDirect(torque, on, 1), S_OK);
     EXPECT_TRUE(same({}, true)) << "the status bar shows \"" << pane << "\", the Status page "

@@ -25,7 +25,10 @@ def value(answer, size=4):
 
 
 class KorDriveCase(unittest.TestCase):
-    """A Kor-3 drive on its own clock, reached by registry datagrams."""
+    """A Kor-3 drive on its own clock, reached by registry datagrams; its
+    enable input is wired on (`enabled`), as on a bench where it moves."""
+
+    enabled = True
 
     def setUp(self):
         self.clock = Clock()
@@ -34,13 +37,36 @@ class KorDriveCase(unittest.TestCase):
         self.device.as_new_kor3()
         self.r = self.device.regdev
         self.r.install_axis(self.clock)
+        if self.enabled:
+            self.device.set_enable_input(True)
+
+    def answer(self, request):
+        # The drive settles as before any request on its line (its enable follows its input).
+        self.device.settle()
+        return self.r.answer(request)
 
     def write(self, path, v, size=4):
-        reply = self.r.answer(words(*path, 5) + (v & ((1 << 8 * size) - 1)).to_bytes(size, "big"))
+        reply = self.answer(words(*path, 5) + (v & ((1 << 8 * size) - 1)).to_bytes(size, "big"))
         self.assertEqual(reply, words(*path, 5), "the drive takes %s" % (path,))
 
+    def refused(self, path, v, size=4):
+        """A write the drive answers with the illegal-command error, not taking it."""
+        before = self.r.get_value(list(path))
+        reply = self.answer(words(*path, 5) + (v & ((1 << 8 * size) - 1)).to_bytes(size, "big"))
+        self.assertEqual(reply, words(*path, regdev.ERROR, ax.ILLEGAL_COMMAND), "the drive refuses %s" % (path,))
+        self.assertEqual(self.r.get_value(list(path)), before, "a refused command is not kept")
+
+    def create_cam(self, cam, kind, points, time_base=ax.MASTER_BASED):
+        """A cam table created as a download creates it: its items in the drive's layout."""
+        size = 8 if kind == 0 else 10
+        blob = kind.to_bytes(2, "big") + b"".join(
+            m.to_bytes(4, "big", signed=True) + f.to_bytes(4, "big", signed=True) + bytes(size - 8) for m, f in points)
+        values = {ax.CAM_TABLE_ARRAY: len(blob).to_bytes(2, "big") + blob, ax.TIME_BASE: time_base.to_bytes(4, "big")}
+        data = b"".join(values.get(leaf.path[-1], bytes(leaf.size)) for leaf in self.r.view.layout(cam[-1], 2))
+        self.assertEqual(self.answer(words(*cam, 2, len(data)) + data), words(*cam, 2))
+
     def read(self, path, size=4):
-        reply = self.r.answer(words(*path, 4))
+        reply = self.answer(words(*path, 4))
         self.assertEqual(reply[:2 * len(path) + 2], words(*path, 4), "the drive holds %s" % (path,))
         return value(reply, size)
 
@@ -121,14 +147,16 @@ class AxisTest(KorDriveCase):
         self.later(0.312)
         self.assertEqual(self.read((regdev.GRAPH, regdev.TRIGGER_STATE2)), 3)
         recorded = captured()
-        moving, resting = regdev.velocity_word(8000), 0
-        self.assertEqual(moving, round(80 * 2 ** 31 / 13107.2))  # 80 rpm
+        # 8000 counts a second of the 8192 a revolution (no units held: counts).
+        rpm = 8000 * 60 / 8192
+        moving, resting = regdev.velocity_word(rpm), 0
+        self.assertEqual(moving, round(rpm * 2 ** 31 / 13107.2))
         for sample, expected in ((0, resting), (198, resting), (200, moving), (511, moving)):
             with self.subTest(sample=sample):
                 self.assertEqual(recorded[4 * sample], expected)
                 self.assertEqual(recorded[4 * sample + 2], expected)
                 self.assertEqual(recorded[4 * sample + 1],
-                                 regdev.following_error_word(8000 * ax.LAG_S) if expected else 0)
+                                 regdev.following_error_word(8000 * ax.LAG_S / 8192) if expected else 0)
                 self.assertEqual(recorded[4 * sample + 3], regdev.capture_word(3, 3, sample))
         # A jog stopped and a capture forced: the rest the motor came to is recorded.
         self.write(jog + (ax.SERIAL_PLUS,), 0)
@@ -310,7 +338,8 @@ class AxisTest(KorDriveCase):
                 self.write(index + (ax.DIST,), dist)
                 self.write(index + (ax.INITIATE,), 1, 2)
                 self.later(10)
-                self.assertEqual(self.position(), moved)
+                self.assertEqual(self.read((ax.MOTOR, ax.POSN_COUNTS)), moved, "counts")
+                self.assertEqual(self.position(), dist, "the position is told in the units the index was")
 
     def test_an_index_reports_its_state_while_it_runs_and_once_it_has_ended(self):
         index = (ax.INDEX, 0x8002)
@@ -407,7 +436,7 @@ class AxisTest(KorDriveCase):
         self.assertEqual(self.read((ax.FAULT, ax.DRIVE_FAULTS)), 4)
         self.later(0.1)
         self.assertEqual((self.position(), self.read((ax.MOTOR, ax.COMMANDING_MOTION))), (1000, 0))
-        self.write((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 1)
+        self.refused((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 1)
         self.later(0.1)
         self.assertEqual(self.position(), 1000, "a drive in fault runs nothing")
         self.write((ax.FAULT, ax.FAULT_RESET), 1, 2)
@@ -437,7 +466,7 @@ class AxisTest(KorDriveCase):
                 for path in logged:
                     self.assertEqual(self.read(path), 1, "the newest entry")
                     self.assertEqual(self.read((path[0], path[1] + 1, path[2])), 2, "the older one place down")
-                self.write((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 1)
+                self.refused((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 1)
                 self.later(0.1)
                 self.assertEqual(self.position(), 0, "a drive in fault runs nothing")
                 self.write(reset, 1, 2)
@@ -474,6 +503,7 @@ class AxisTest(KorDriveCase):
         self.assertEqual(text((0x5022, 0x253E)), "FW1101-C5")
 
     def test_the_enable_input_enables_the_drive_while_no_fault_is_active(self):
+        self.enabled = False
         enable_status = (ax.MOTOR, ax.ENABLE_STATUS)
         for kind, become, reset, has_8_09 in [
             ("Kor-3", lambda d: None, (ax.FAULT, ax.FAULT_RESET), False),
@@ -536,10 +566,170 @@ class AxisTest(KorDriveCase):
         self.assertEqual(self.read((ax.PRODUCT, ax.SEQUENCE_ID)), 1765871234)
 
 
+class DisabledDriveTest(KorDriveCase):
+    """A drive whose enable input is off refuses what would move its motor."""
+
+    enabled = False
+
+    def test_a_disabled_drive_refuses_the_commands_that_start_motion_and_takes_the_rest(self):
+        program = (ax.PROGRAM, 0x8401)
+        self.assertEqual(self.answer(words(*program, 2, 4, 0x1234, 0x0038)), words(*program, 2))
+        self.r.view = self.device.registry_view()
+        cam = (ax.CAM, 0x9500)
+        self.create_cam(cam, 0, [(0, 0), (200000, 10000)])
+        # command, its size
+        for path, size in [((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 4), ((ax.JOG, 0xAC03, ax.SERIAL_MINUS), 4),
+                           ((ax.INDEX, 0x8002, ax.INITIATE), 2), ((ax.HOME, 0x8800, ax.INITIATE), 2),
+                           ((ax.GEAR, ax.INITIATE), 4), ((ax.GEAR, ax.ACTIVATE), 4), ((ax.GEAR, ax.SERIAL_ACTIVATE), 2),
+                           ((ax.TORQUE, ax.ACTIVATE), 2), ((ax.TORQUE, ax.SERIAL_ACTIVATE), 2),
+                           (cam + (ax.INITIATE,), 2), ((ax.CAM, ax.RESUME), 2), (program + (ax.INITIATE,), 4)]:
+            with self.subTest(path=path):
+                self.refused(path, 1, size)
+                self.later(1)
+                self.assertEqual((self.position(), self.read((ax.MOTOR, ax.COMMANDING_MOTION))), (0, 0))
+                self.write(path, 0, size)  # a 0 stops: always taken
+        self.assertEqual(self.read((ax.PROGRAM, ax.ANY_ACTIVE), 2), 0)
+        # What starts no motion is taken: a setting, a stop, the virtual master.
+        for path, v, size in [((ax.JOG, 0xAC00, ax.VEL), 300, 4), ((ax.MOTOR, ax.STOP), 1, 2),
+                              ((ax.CAM, ax.STOP), 1, 2), ((ax.VIRTUAL_MASTER, ax.SERIAL_PLUS), 1, 4)]:
+            with self.subTest(path=path):
+                self.write(path, v, size)
+        # A program that may run any time runs on a disabled drive.
+        self.write(program + (ax.RUN_ANYTIME,), 1, 2)
+        self.write(program + (ax.INITIATE,), 1)
+        self.assertEqual(self.read((ax.PROGRAM, ax.ANY_ACTIVE), 2), 1)
+
+    def test_a_drive_disabled_while_it_moves_stops_and_moves_again_once_enabled(self):
+        jog = (ax.JOG, 0xAC00)
+        self.device.set_enable_input(True)
+        self.write(jog + (ax.SERIAL_PLUS,), 1)
+        self.later(0.5)
+        self.assertEqual(self.position(), 5000)
+        self.device.set_enable_input(False)
+        self.later(0.5)
+        self.assertEqual((self.position(), self.read((ax.MOTOR, ax.COMMANDING_MOTION))), (5000, 0))
+        self.assertEqual(self.read(jog + (ax.COMMAND_COMPLETE,)), 1, "the jog ended")
+        self.refused(jog + (ax.SERIAL_PLUS,), 1)
+        self.device.set_enable_input(True)
+        self.write(jog + (ax.SERIAL_PLUS,), 1)
+        self.later(0.5)
+        self.assertEqual(self.position(), 10000)
+
+class CamTest(KorDriveCase):
+    """A cam table the drive was sent runs its motor geared to the master."""
+
+    enabled = True
+
+    def setUp(self):
+        super().setUp()
+        self.r.view = self.device.registry_view()
+        # Master units: 1.00000 a count (five decimals); the motor's: revolutions at four decimals.
+        self.r.set_value(ax.MASTER_DISTANCE, (100000).to_bytes(4, "big"))
+        self.r.set_value(ax.MASTER_COUNTS, (1).to_bytes(4, "big"))
+        self.r.set_value(ax.MOTOR_DISTANCE, (10000).to_bytes(4, "big"))
+        self.r.set_value(ax.MOTOR_LENGTH, (1).to_bytes(4, "big"))
+
+    def master_at(self, position):
+        self.r.set_value((ax.MASTER, ax.POSN_FEEDBACK), int(position * 100000).to_bytes(4, "big", signed=True))
+        self.read((ax.MOTOR, ax.POSN_FEEDBACK))
+
+    def test_an_initiated_table_moves_the_motor_along_its_points_as_the_master_goes(self):
+        # kind, points (master at five decimals, follower at four); the follower at master
+        # positions after the start, and where the table ends, in revolutions
+        for kind, points, followed, end in [
+            (0, [(0, 0), (200000, 10000), (400000, 20000), (600000, 20000)],
+             [(1, 0.5), (3, 1.5), (5, 2.0)], 2.0),
+            (1, [(100000, 5000), (300000, 25000)], [(0.5, 0.5), (1.5, 1.5)], 2.0),  # starts at its first point
+            (2, [(100000, 10000), (100000, -5000)], [(1, 1.0), (1.5, 0.75)], 0.5),  # incremental
+        ]:
+            with self.subTest(kind=kind):
+                self.setUp()
+                cam = (ax.CAM, 0x9502)
+                self.create_cam(cam, kind, points)
+                self.master_at(10)
+                self.write(cam + (ax.INITIATE,), 1, 2)
+                for master, revs in followed:
+                    self.later(0.1)
+                    self.master_at(10 + master)
+                    self.assertEqual(self.position(), round(revs * 10000), "master +%s" % master)
+                    self.assertEqual(self.read((ax.MOTOR, ax.COMMANDING_MOTION)), 1)
+                # Past the table's end the cam is complete; the motor stays at its end.
+                self.later(0.1)
+                self.master_at(100)
+                self.assertEqual((self.position(), self.read((ax.MOTOR, ax.COMMANDING_MOTION))),
+                                 (round(end * 10000), 0))
+                self.assertEqual(self.read(cam + (ax.INITIATE,), 2), 0, "the drive clears the command it finished")
+
+    def test_stop_ends_a_cam_and_suspend_holds_it_until_resume(self):
+        cam = (ax.CAM, 0x9500)
+        self.create_cam(cam, 0, [(0, 0), (1000000, 100000)])  # a revolution a master unit
+        self.write(cam + (ax.INITIATE,), 1, 2)
+        self.master_at(1)
+        self.assertEqual(self.position(), 10000)
+        self.write((ax.CAM, ax.SUSPEND), 1, 2)
+        self.assertEqual(self.read((ax.CAM, ax.RESUME_AVAILABLE)), 1)
+        self.master_at(3)
+        self.assertEqual(self.position(), 10000, "suspended: the motor waits")
+        self.write((ax.CAM, ax.RESUME), 1, 2)
+        self.assertEqual(self.read((ax.CAM, ax.RESUME_AVAILABLE)), 0)
+        self.master_at(4)
+        self.assertEqual(self.position(), 20000, "resumed where it was suspended")
+        self.write((ax.CAM, ax.STOP), 1, 2)
+        self.master_at(6)
+        self.assertEqual((self.position(), self.read((ax.MOTOR, ax.COMMANDING_MOTION))), (20000, 0))
+        self.assertEqual(self.read(cam + (ax.INITIATE,), 2), 0)
+
+    def test_a_time_based_table_runs_on_the_clock_and_a_table_without_points_moves_nothing(self):
+        cam = (ax.CAM, 0x9501)
+        # Seconds at six decimals: two revolutions in two seconds.
+        self.create_cam(cam, 1, [(0, 0), (2000000, 20000)], time_base=ax.TIME_BASED)
+        self.write(cam + (ax.INITIATE,), 1, 2)
+        self.later(0.5)
+        self.assertEqual(self.position(), 5000)
+        self.assertEqual(self.read((ax.MOTOR, ax.VEL_FEEDBACK)), 8192, "a revolution a second, in counts")
+        self.later(2)
+        self.assertEqual((self.position(), self.read(cam + (ax.INITIATE,), 2)), (20000, 0))
+        empty = (ax.CAM, 0x9503)
+        self.create_cam(empty, 4, [])
+        self.write(empty + (ax.INITIATE,), 1, 2)
+        self.later(1)
+        self.assertEqual((self.position(), self.read(empty + (ax.INITIATE,), 2)), (20000, 0))
+
+
+class VelocityUnitsTest(KorDriveCase):
+    def test_a_velocity_is_held_and_reported_in_the_drives_velocity_units(self):
+        jog = (ax.JOG, 0xAC00)
+        # distance units (distance at its decimals, revolutions, decimals); velocity units
+        # (decimals, per second or minute, scaling on, scale); the jog's Vel; counts a second
+        for units, velocity, vel, counts in [
+            (None, None, 3000, 3000),  # none held: counts a second
+            ((10000, 1, 4), (2, ax.PER_MINUTE, 0, 0), 6000, 8192),  # 60.00 revs a minute
+            ((10000, 1, 4), (1, ax.PER_SECOND, 0, 0), 5, 4096),  # 0.5 revs a second
+            ((3600, 1, 1), (0, ax.PER_SECOND, 0, 0), 720, 16384),  # degrees: 720 a second is 2 revs
+            ((10000, 1, 4), (0, ax.PER_MINUTE, 1, 2), 30, 8192),  # scaled by 2: 30 is 60 revs a minute
+        ]:
+            with self.subTest(units=units, velocity=velocity):
+                self.setUp()
+                if units:
+                    for path, v in zip((ax.MOTOR_DISTANCE, ax.MOTOR_LENGTH, ax.MOTOR_DECIMAL), units):
+                        self.r.set_value(path, v.to_bytes(4, "big"))
+                if velocity:
+                    for path, v in zip((ax.VELOCITY_DECIMAL, ax.VELOCITY_TIME_SCALE, ax.VELOCITY_SCALING,
+                                        ax.VELOCITY_SCALE), velocity):
+                        self.r.set_value(path, v.to_bytes(4, "big"))
+                self.write(jog + (ax.VEL,), vel)
+                self.write(jog + (ax.SERIAL_PLUS,), 1)
+                self.later(1)
+                self.assertEqual(self.read((ax.MOTOR, ax.POSN_COUNTS)), counts)
+                self.assertEqual(self.read((ax.MOTOR, ax.VEL_FEEDBACK)), vel, "told in the units it was sent in")
+                self.assertEqual(self.read((ax.MOTOR, ax.VEL_COMMAND)), vel)
+
+
 class AutoTuneTest(KorDriveCase):
     """The drive's auto-tune, as the auto-tune dialog drives it: the mode
     written, the drive enable activated, the tune parameter polled."""
 
+    enabled = False
     TUNE, STATUS = (at.KORDRIVE, at.KOR_AUTOTUNE), (at.KORDRIVE, at.KOR_AUTOTUNE_STATUS)
     READ_BACKS = [(at.USER_MOTOR, rid) for rid in sorted(at.MEASURED)]
 

@@ -408,8 +408,10 @@ TEST_P(KorTransferSim, AnUploadFromAMovingDriveStartsNothingOnTheNextDrive) {
         ASSERT_TRUE(made->Download()) << Shown();
         ASSERT_TRUE(made->IsConnected());
 
-        // The gearing page's and the jog page's commands: the virtual master
-        // runs, the axis gears to it, and a jog is held.
+        // The drive's enable input switched on, the gearing page's and the
+        // jog page's commands: the virtual master runs, the axis gears to it,
+        // and a jog is held.
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
         IRegistry* reg = made->GetRegistry();
         for (const std::vector<RegistryIdType>& at :
              {std::vector<RegistryIdType>{0x50BD, 0x200D}, {0x5039, 0x21CE}, {0x501D, 0xAC00, 0x200D}}) {
@@ -442,6 +444,8 @@ TEST_P(KorTransferSim, AnUploadFromAMovingDriveStartsNothingOnTheNextDrive) {
         EXPECT_EQ(Motion(*copy), "MotorAxis.VelFeedback=0 MotorAxis.CommandingMotion=0 MasterAxis.VelFeedback=0");
         copy->DisconnectFromDevice(FALSE);
         dltest::PointAtSimulatedDevice(ini, sim.TcpPort(), sim.RtuPath(), 3000);
+        // Off again: the next kind's download wants the drive disabled.
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":false})"));
     }
 }
 

@@ -31,15 +31,25 @@ that touches the store:
   its Vel; SerialStop non-zero holds it still;
 - a stop (MotorAxis.Stop, which also ends a running program; a jog's Stop, Gear.Stop, a write of 0 to the
   flag that runs it) ends the motion at once;
+- a cam table's Initiate (the Cam object's instance) runs its points geared to
+  the master (cam_points, follower_at: straight lines between the points)
+  from where the master and motor are then, and ends at the table's end;
+  Cam.Stop ends it, Cam.Suspend holds it until Cam.Resume;
+- a disabled drive (MotorAxis.DriveEnableStatus 0) refuses the commands that
+  start motion (`refusal`); disabling a drive ends its motion;
 - a drive fault (`raise_fault`) ends every motion, clears the drive's
   enable status and sets the fault bit in the bitmap the drive's kind reports
   (FAULT_ITEMS) until its reset is written; the drive logs it.
 
-Positions are counts (PosnFeedback, PosnCommand, PosnFeedbackInCounts,
-MasterAxis.PosnFeedbackInCounts), velocities counts per second (VelFeedback,
-VelCommand); the master's position and velocity (MasterAxis.PosnFeedback,
-VelFeedback) are in the master's distance units once the drive holds them
-(MasterDistUnits: Characteristic Distance per Counts, both non-zero), else
+Positions (PosnFeedback, PosnCommand) and the following error are told in
+the motor's distance units the drive holds and velocities (VelFeedback,
+VelCommand, and the Vel it runs a jog, an index or a home at) in its
+velocity units (_counts_per_distance, _counts_per_velocity: counts and counts
+a second while it holds none); PosnFeedbackInCounts and
+MasterAxis.PosnFeedbackInCounts are counts; the master's position and
+velocity (MasterAxis.PosnFeedback, VelFeedback) are in the master's distance
+units once the drive holds them (MasterDistUnits: Characteristic Distance
+per Counts, both non-zero), else
 counts; CommandingMotion and AtVel follow the motion, the following
 error lags by LAG_S of the velocity, the virtual master's PosnCommand and
 the virtual master's and torque mode's CommandInProgress follow theirs. A value a test
@@ -118,6 +128,28 @@ MOTOR_DATA = 0x5021
 CUSTOM_MOTOR, ENCODER_LINES, LINES_EXPONENT = (MOTOR_DATA, 0x2133), (MOTOR_DATA, 0x2134), (MOTOR_DATA, 0x2135)
 STANDARD_LINES = 2048  # the encoder of a motor that is not a custom one
 
+# The velocity units a download sends: VelocityUnits.Decimal, TimeScale (2 per second, 3 per
+# minute), ScalingEnable and DistVelScale, over the distance units' decimals (DistUnits.Decimal).
+VELOCITY_UNITS = 0x5002
+VELOCITY_DECIMAL, VELOCITY_TIME_SCALE = (VELOCITY_UNITS, 0x2018), (VELOCITY_UNITS, 0x2019)
+VELOCITY_SCALING, VELOCITY_SCALE = (VELOCITY_UNITS, 0x2064), (VELOCITY_UNITS, 0x2095)
+MOTOR_DECIMAL = (0x5001, 0x2018)
+PER_SECOND, PER_MINUTE = 2, 3
+
+# The cam tables: the Cam object's commands and state (Stop, Suspend, Resume,
+# ResumeAvailable) and each table's items (CamTableArray, TimeBase, Initiate).
+CAM = 0x508F
+CAM_TABLE_ARRAY, TIME_BASE = 0x22F4, 0x2014
+SUSPEND, RESUME, RESUME_AVAILABLE = 0x2505, 0x2504, 0x211A
+MASTER_BASED, TIME_BASED = 1, 2
+TIME_DECIMALS = 6  # a time-based table's master: seconds at six decimals
+# The commands that start motion, which a disabled drive refuses (a non-zero
+# write answers the illegal-command error and is not taken): a jog's
+# SerialPlus and SerialMinus, the Initiate of an index, a home and a cam
+# table, gearing's and torque mode's activations; a program's Initiate unless
+# the program may run any time (its RunAnytimeEnable).
+ILLEGAL_COMMAND = 0x7101
+
 MAPPING_TABLE = 0x20FC
 JOGS, HOMES, INDEXES = 8, 8, 16
 # A jog's state: Accelerating, AtVel, CommandComplete, CommandInProgress,
@@ -151,6 +183,48 @@ def _home(n):
 
 def _index(n):
     return 0x8000 + n
+
+
+def _cam(n):
+    return 0x9500 + n
+
+
+def cam_points(blob):
+    """The points of a cam table's CamTableArray, [(master, follower)] as the
+    stored integers, absolute from the table's start: the kind word, then a
+    record a point (8 bytes for kind 0, 10 with the interpolation for kinds 1
+    to 3); an incremental table's (kind 2) segments added up from (0, 0). A
+    time-based index (kind 4) or a blob of any other kind holds none."""
+    if len(blob) < 2:
+        return []
+    kind = int.from_bytes(blob[:2], "big")
+    if kind > 3:
+        return []
+    size = 8 if kind == 0 else 10
+    points = [(int.from_bytes(blob[at:at + 4], "big", signed=True), int.from_bytes(blob[at + 4:at + 8], "big", signed=True))
+              for at in range(2, len(blob) - size + 1, size)]
+    if kind == 2:
+        master = follower = 0
+        absolute = [(0, 0)]
+        for m, f in points:
+            master, follower = master + m, follower + f
+            absolute.append((master, follower))
+        points = absolute
+    return points
+
+
+def follower_at(points, master):
+    """The follower position of a table at a master position (both as stored),
+    the points joined by straight lines: held at the first point's before the
+    table and at the last one's after it."""
+    if not points:
+        return 0
+    if master <= points[0][0]:
+        return points[0][1]
+    for (m0, f0), (m1, f1) in zip(points, points[1:]):
+        if master <= m1:
+            return f0 if m1 == m0 else f0 + (f1 - f0) * (master - m0) / (m1 - m0)
+    return points[-1][1]
 
 
 def _signed(data):
@@ -205,7 +279,8 @@ class Axis:
                 ((VIRTUAL_MASTER, ACCEL), 4, 100000), ((VIRTUAL_MASTER, DECEL), 4, 100000),
                 ((VIRTUAL_MASTER, VM_ENABLE), 2, 1),
                 ((MASTER, VEL_FEEDBACK), 4, 0), ((MASTER, POSN_COUNTS), 4, 0),
-                ((PROGRAM, ANY_ACTIVE), 2, 0)):
+                ((PROGRAM, ANY_ACTIVE), 2, 0),
+                ((CAM, STOP), 2, 0), ((CAM, SUSPEND), 2, 0), ((CAM, RESUME), 2, 0), ((CAM, RESUME_AVAILABLE), 4, 0)):
             store[path] = [(value & ((1 << 8 * size) - 1)).to_bytes(size, "big"), False]
         self._install_readings(store)
         # The non-volatile table: the registry address of each value it keeps, five ids each.
@@ -238,10 +313,13 @@ class Axis:
             _put(store, path, value, size)
 
     def on_create(self, store, path):
-        """A user program instance the download created gets its run items."""
+        """A user program instance the download created gets its run items, a
+        cam table its Initiate."""
         if len(path) == 2 and path[0] == PROGRAM and path[1] >> 8 == 0x84:
             _put(store, path + (RUN_ANYTIME,), 0, 2)
             _put(store, path + (INITIATE,), 0, 4)
+        elif len(path) == 2 and path[0] == CAM and path[1] >> 8 == 0x95 and path + (INITIATE,) not in store:
+            _put(store, path + (INITIATE,), 0, 2)
 
     # ----- the model -----------------------------------------------------
 
@@ -251,7 +329,7 @@ class Axis:
 
     def _adopt(self, store):
         """Items a test set through the control port become the axis' state."""
-        for path, attr, scale in (((MOTOR, POSN_FEEDBACK), "pos", 1.0),
+        for path, attr, scale in (((MOTOR, POSN_FEEDBACK), "pos", 1.0 / self._counts_per_distance(store)),
                                   ((MASTER, POSN_FEEDBACK), "master_pos", self._master_scale(store))):
             held = store.get(path)
             if held and self.written.get(path) is not None and held[0] != self.written[path]:
@@ -273,16 +351,17 @@ class Axis:
         if m is None:
             self.vel = 0.0
         elif m[0] == "jog":
-            self.vel = m[2] * abs(self._value(store, (JOG, _jog(m[1]), VEL), 10000))
+            self.vel = m[2] * abs(self._value(store, (JOG, _jog(m[1]), VEL), 10000)) * self._counts_per_velocity(store)
         elif m[0] == "gear":
             self.vel = self.master_vel
         elif m[0] == "torque":
-            self.vel = abs(self._value(store, (TORQUE, VELOCITY_LIMIT), 20000))
+            self.vel = abs(self._value(store, (TORQUE, VELOCITY_LIMIT), 20000)) * self._counts_per_velocity(store)
         elif m[0] == "tune":
             self.vel = TUNE_VEL
         elif m[0] in ("index", "home"):
             self.vel = m[2] * abs(self._value(store, (INDEX if m[0] == "index" else HOME,
-                                                      (_index if m[0] == "index" else _home)(m[1]), VEL), 10000))
+                                                      (_index if m[0] == "index" else _home)(m[1]), VEL), 10000)) \
+                * self._counts_per_velocity(store)
             step = abs(self.vel) * dt
             if step >= m[3]:
                 # The move ends within this step, at its distance.
@@ -296,12 +375,43 @@ class Axis:
                 dt = 0.0
             else:
                 self.mode = (m[0], m[1], m[2], m[3] - step)
+        elif m[0] == "cam":
+            self._cam_step(store, start, now)
+            dt = 0.0  # the cam placed the motor itself
+        elif m[0] == "cam suspended":
+            self.vel = 0.0
         # The velocity found now has run since the last step.
         self._remember(start)
         self.pos += self.vel * dt
         if self.program_until and now >= self.program_until:
             self.program_until = 0.0
         self._publish(store)
+
+    def _cam_master(self, store, cam, now):
+        """A running cam's master position since its start, in the table's
+        stored units: the master's distance units (at their decimals) for a
+        master-based table, the seconds run (at six decimals) for a
+        time-based one."""
+        if cam["time_based"]:
+            return (now - cam["since"]) * 10 ** TIME_DECIMALS
+        return (self.master_pos - cam["master0"]) * self._master_scale(store)
+
+    def _cam_step(self, store, start, now):
+        """The motor follows the running cam's table to where its master is
+        now; at the table's end the cam is complete."""
+        cam = self.mode[2]
+        master = self._cam_master(store, cam, now)
+        points = cam["points"]
+        target = cam["pos0"] + (follower_at(points, master + points[0][0]) - points[0][1]) \
+            * self._counts_per_distance(store)
+        if now > start:
+            self.vel = (target - self.pos) / (now - start)
+        self._remember(start)
+        self.pos = target
+        if master >= points[-1][0] - points[0][0]:
+            self._end(store, completed=True)
+            self.vel = 0.0
+            self._remember(now)
 
     def _remember(self, since):
         """Keeps a change of the motor's velocity in the history: the
@@ -339,6 +449,9 @@ class Axis:
             _put(store, (HOME, _home(m[1]), INITIATE), 0, 2)
         elif m and m[0] == "jog":
             self._jog_state(store, m[1], False)
+        elif m and m[0] in ("cam", "cam suspended"):
+            _put(store, (CAM, _cam(m[1]), INITIATE), 0, 2)
+            _put(store, (CAM, RESUME_AVAILABLE), 0)
         self.mode = None
 
     @staticmethod
@@ -352,10 +465,12 @@ class Axis:
                 _put(store, path, int(value))
 
     def _begin(self, store, mode):
-        """A motion starts; a jog it takes over from stops."""
+        """A motion starts; a jog or cam it takes over from stops."""
         m = self.mode
         if m and m[0] == "jog" and tuple(mode[:2]) != m[:2]:
             self._jog_state(store, m[1], False)
+        elif m and m[0] in ("cam", "cam suspended"):
+            self._end(store)
         self.mode = mode
 
     def stop(self, store):
@@ -381,10 +496,36 @@ class Axis:
         length = self._value(store, MOTOR_LENGTH)
         if not distance or not length:
             return 1.0
+        return self.counts_per_rev(store) * length / distance
+
+    def counts_per_rev(self, store):
+        """The counts of a revolution of the drive's motor: four a line of its
+        encoder (UserDefinedMotorData's lines times 10 to its exponent for a
+        custom motor, else STANDARD_LINES)."""
         lines = STANDARD_LINES
         if self._value(store, CUSTOM_MOTOR):
             lines = self._value(store, ENCODER_LINES) * 10 ** max(0, self._value(store, LINES_EXPONENT)) or lines
-        return 4.0 * lines * length / distance
+        return 4.0 * lines
+
+    def _counts_per_velocity(self, store):
+        """Motor counts a second per unit of a velocity the drive holds (a jog's,
+        an index's or a home's Vel, torque mode's VelocityLimit) and reports
+        (VelFeedback, VelCommand): the drive's velocity units, its distance
+        units (Characteristic Distance at the distance decimals per
+        Characteristic Length revolutions) over a second (TimeScale 2) or a
+        minute (3), divided by DistVelScale while ScalingEnable is on, at the
+        velocity decimals. 1 (counts a second) while the drive holds no such
+        units or a 0, as for distances."""
+        distance = self._value(store, MOTOR_DISTANCE)
+        length = self._value(store, MOTOR_LENGTH)
+        per = self._value(store, VELOCITY_TIME_SCALE)
+        if not distance or not length or per not in (PER_SECOND, PER_MINUTE):
+            return 1.0
+        scale = (self._value(store, VELOCITY_SCALE) if self._value(store, VELOCITY_SCALING) else 0) or 1
+        revs = scale * length * 10.0 ** self._value(store, MOTOR_DECIMAL) / distance \
+            / 10.0 ** self._value(store, VELOCITY_DECIMAL)
+        seconds = 1.0 if per == PER_SECOND else 60.0
+        return revs * self.counts_per_rev(store) / seconds
 
     def _master_scale(self, store):
         """Master counts to the master's distance units: the project's
@@ -395,12 +536,18 @@ class Axis:
         return distance / counts if distance and counts else 1.0
 
     def _publish(self, store):
+        """The axis' state in the drive's items: positions and the following
+        error in the distance units the drive holds, velocities in its
+        velocity units, the counts in counts."""
         moving = self.mode is not None
         scale = self._master_scale(store)
-        for path, value in (((MOTOR, POSN_FEEDBACK), round(self.pos)), ((MOTOR, POSN_COMMAND), round(self.pos)),
-                            ((MOTOR, POSN_COUNTS), round(self.pos)), ((MOTOR, VEL_FEEDBACK), round(self.vel)),
-                            ((MOTOR, VEL_COMMAND), round(self.vel)),
-                            ((MOTOR, FOLLOWING_ERROR), round(self.vel * LAG_S)),
+        distance = self._counts_per_distance(store)
+        velocity = self._counts_per_velocity(store)
+        for path, value in (((MOTOR, POSN_FEEDBACK), round(self.pos / distance)),
+                            ((MOTOR, POSN_COMMAND), round(self.pos / distance)),
+                            ((MOTOR, POSN_COUNTS), round(self.pos)), ((MOTOR, VEL_FEEDBACK), round(self.vel / velocity)),
+                            ((MOTOR, VEL_COMMAND), round(self.vel / velocity)),
+                            ((MOTOR, FOLLOWING_ERROR), round(self.vel * LAG_S / distance)),
                             ((MOTOR, COMMANDING_MOTION), 1 if moving else 0),
                             ((MOTOR, AT_VEL), 1 if moving and self.vel != 0 else 0),
                             ((MASTER, POSN_FEEDBACK), round(self.master_pos * scale)),
@@ -414,6 +561,36 @@ class Axis:
             if path in store or path[1] in (POSN_FEEDBACK, VEL_FEEDBACK):
                 _put(store, path, value)
                 self.written[path] = store[path][0]
+
+    def enabled(self, store):
+        """Whether the drive is enabled (MotorAxis.DriveEnableStatus)."""
+        return bool(self._value(store, (MOTOR, ENABLE_STATUS)))
+
+    def refusal(self, store, path, value):
+        """The error a disabled drive answers to a command that would start
+        motion (see ILLEGAL_COMMAND), or None when the write is taken."""
+        if len(path) < 2 or not int.from_bytes(value or b"", "big") or self.enabled(store):
+            return None
+        obj, rid = path[0], path[-1]
+        starts = ((obj == JOG and len(path) == 3 and rid in (SERIAL_PLUS, SERIAL_MINUS))
+                  or (obj in (INDEX, HOME, CAM) and len(path) == 3 and rid == INITIATE)
+                  or (obj == GEAR and len(path) == 2 and rid in (INITIATE, ACTIVATE, SERIAL_ACTIVATE))
+                  or (obj == TORQUE and len(path) == 2 and rid in (ACTIVATE, SERIAL_ACTIVATE))
+                  or (obj == CAM and len(path) == 2 and rid == RESUME)
+                  or (obj == PROGRAM and len(path) == 3 and rid == INITIATE
+                      and not self._value(store, path[:2] + (RUN_ANYTIME,))))
+        return ILLEGAL_COMMAND if starts else None
+
+    def _start_cam(self, store, instance):
+        """A cam table initiated: the motor follows its table from where it
+        and the master are now; a table without points moves nothing."""
+        points = cam_points(store.get((CAM, instance, CAM_TABLE_ARRAY), [b""])[0])
+        if not points:
+            _put(store, (CAM, instance, INITIATE), 0, 2)
+            return
+        self._begin(store, ("cam", instance & 0xFF, {
+            "points": points, "master0": self.master_pos, "pos0": self.pos, "since": self.clock(),
+            "time_based": self._value(store, (CAM, instance, TIME_BASE)) == TIME_BASED}))
 
     def on_write(self, store, path, value):
         """A command written to the drive (the store already holds it)."""
@@ -476,6 +653,33 @@ class Axis:
             self._begin(store, ("home", path[1] & 0xFF, -1 if self.pos > 0 else 1, abs(self.pos)))
         elif obj == PROGRAM and len(path) == 3 and rid == INITIATE and v:
             self.program_until = self.clock() + PROGRAM_RUN_S
+        elif obj == CAM and len(path) == 3 and rid == INITIATE and v:
+            self._start_cam(store, path[1])
+        elif obj == CAM and len(path) == 2 and rid == STOP and v:
+            if self.mode and self.mode[0] in ("cam", "cam suspended"):
+                self.stop(store)
+            _put(store, path, 0, 2)
+        elif obj == CAM and len(path) == 2 and rid == SUSPEND and v:
+            # The cam holds the motor where it is until it is resumed.
+            if self.mode and self.mode[0] == "cam":
+                cam = dict(self.mode[2])
+                cam["done"] = self._cam_master(store, cam, self.clock())
+                self.mode = ("cam suspended", self.mode[1], cam)
+                self.vel = 0.0
+                self._remember(self.clock())
+                _put(store, (CAM, RESUME_AVAILABLE), 1)
+            _put(store, path, 0, 2)
+        elif obj == CAM and len(path) == 2 and rid == RESUME and v:
+            # It goes on along its table from where the motor and master are now.
+            m = self.mode
+            if m and m[0] == "cam suspended":
+                cam = dict(m[2])
+                done = cam.pop("done")
+                cam["master0"] = self.master_pos - done / self._master_scale(store)
+                cam["since"] = self.clock() - done / 10 ** TIME_DECIMALS
+                self.mode = ("cam", m[1], cam)
+                _put(store, (CAM, RESUME_AVAILABLE), 0)
+            _put(store, path, 0, 2)
         self._publish(store)
 
     def tune_motion(self, store, on):
@@ -490,9 +694,13 @@ class Axis:
     def follow_enable_input(self, store, on):
         """The drive's enable input: the drive is enabled while the input is
         on and no fault is active (a fault disables it; once reset, the
-        drive enables again if the input is still on). Returns the state."""
+        drive enables again if the input is still on). A drive disabled
+        ends the motion of its motor. Returns the state."""
         enabled = bool(on) and not any(self._value(store, bitmap) for bitmap, _ in FAULT_ITEMS.values())
         if self._value(store, (MOTOR, ENABLE_STATUS)) != int(enabled):
+            if not enabled and self.mode is not None and self.mode != ("tune",):
+                self.advance(store)
+                self.stop(store)
             _put(store, (MOTOR, ENABLE_STATUS), int(enabled), 2)
         return enabled
 

@@ -65,7 +65,8 @@ the buffer fills for its 512 samples at the sample period (SamplePeriod
 servo updates of SERVO_S, or of 2 x SERVO_S when the drive's
 MotorAxis.SwitchingFrequency is 4) before the capture counts as triggered,
 and its samples are the motion over that time, in the units the drive
-records them in (velocity_word(), following_error_word()).
+records them in (velocity_word() of revolutions a minute,
+following_error_word() of revolutions of the motor).
 
 The Modbus map: the table of the map object (entries of equal length, each
 a 16-bit Modbus address, the count of addresses it occupies and the registry
@@ -135,24 +136,16 @@ SOURCE_VELOCITY = (0, 1)
 SOURCE_FOLLOWING_ERROR = 4
 SERVO_S = 0.0001
 SWITCHING_FREQUENCY = (0x5006, 0x21D1)
-# What a drive records in revolutions (derived: a drive records velocities
-# in rpm and positions in revolutions): the axis' velocity as a new project
-# reads the drive's velocities, in hundredths of a revolution a minute, and
-# its position as a new project's distance units count it, 10000 counts a
-# revolution.
-VELOCITY_PER_RPM = 100
-COUNTS_PER_REV = 10000
 
 
-def velocity_word(velocity):
-    """The word a drive records for a velocity: rpm x 2^31 / 13107.2."""
-    rpm = velocity / VELOCITY_PER_RPM
+def velocity_word(rpm):
+    """The word a drive records for a velocity in revolutions a minute: rpm x 2^31 / 13107.2."""
     return int(round(rpm * 2147483648.0 / 13107.2)) & 0xFFFFFFFF
 
 
-def following_error_word(counts):
-    """The word a drive records for a following error: revolutions x 750000."""
-    return int(round(counts / COUNTS_PER_REV * 750000.0)) & 0xFFFFFFFF
+def following_error_word(revs):
+    """The word a drive records for a following error in revolutions: revolutions x 750000."""
+    return int(round(revs * 750000.0)) & 0xFFFFFFFF
 
 
 def capture_word(source, channel, sample):
@@ -338,8 +331,11 @@ class RegistryDevice:
         self.axis.advance(self.store)
         end = self._graph_clock()
         times = [end - (CAPTURE_SAMPLES - 1 - k) * g["period_s"] for k in range(CAPTURE_SAMPLES)]
-        g["motion"] = {"velocity": [velocity_word(self.axis.velocity_at(t)) for t in times],
-                       "following_error": [following_error_word(self.axis.following_error_at(t)) for t in times]}
+        # The motor's counts a revolution (axis.py): velocities recorded in rpm, positions in revolutions.
+        rev = self.axis.counts_per_rev(self.store)
+        g["motion"] = {"velocity": [velocity_word(self.axis.velocity_at(t) * 60.0 / rev) for t in times],
+                       "following_error": [following_error_word(self.axis.following_error_at(t) / rev)
+                                           for t in times]}
 
     def _graph_word(self, word):
         """The recorded word at that place of the buffer (4 x sample + channel)."""
@@ -595,6 +591,9 @@ class RegistryDevice:
         if cmd in (WRITE, CREATE):
             if is_atomic(path[-1]):
                 held = self.store[path]
+                refused = self.axis.refusal(self.store, path, data[2:] if held[1] else data) if self.axis else None
+                if refused:
+                    return words(*path, ERROR, refused)
                 old = held[0]
                 held[0] = data[2:] if held[1] else data
                 if path[-1] in (CODE, IP_START_OFFSET):
