@@ -57,13 +57,15 @@ int vmQdHome::DisplayDialog(UINT instance) {
 
 const std::vector<qd::PageControl>& vmQdHome::Controls() const {
     // Radios and the button are answered below; the table controls follow
-    // the enable-box protocol, so that a change re-evaluates the rules.
+    // the enable-box protocol, so that a change re-evaluates the rules. The
+    // offset type is both a field and the offset radios: either one typed
+    // or clicked shows in the other.
     static const std::vector<qd::PageControl> controls = {
         {kSpecifiedOffset, qd::PageControl::EnableBox}, {kCalculatedOffset, qd::PageControl::EnableBox},
         {kHomeOnSensor, qd::PageControl::EnableBox},     {kBackOffSensor, qd::PageControl::EnableBox},
         {kStartHome, qd::PageControl::EnableBox},        {kChainIntoIndexEnable, qd::PageControl::EnableBox},
         {kHomeType, qd::PageControl::EnableBox},         {kLimitDistEnable, qd::PageControl::EnableBox},
-        {kReferenceRow, qd::PageControl::EnableBox},
+        {kOffsetTypeRow, qd::PageControl::EnableBox},    {kReferenceRow, qd::PageControl::EnableBox},
     };
     return controls;
 }
@@ -143,5 +145,9 @@ int vmQdHome::_UpdateControls() {
     const BOOL notMarker = static_cast<int>(_GetAttribute(kReferenceRow, ATTR_cvxValue)) != kReferenceMarker;
     EnableControl(kHomeOnSensor, notMarker);
     EnableControl(kBackOffSensor, notMarker);
+    // The radios and the offset type field show what the home now holds,
+    // whichever of them was changed.
+    for (const HomeRadio& r : kRadios) RefreshControl(r.id);
+    RefreshControl(kOffsetTypeRow);
     return 1;
 }

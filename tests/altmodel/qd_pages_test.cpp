@@ -495,6 +495,46 @@ TEST_F(QdPages, HomeTypeAndReferenceAreChosenByName) {
     ASSERT_TRUE(vkt::PumpUntil([&] { return list(47388) && list(47388)->currentText() == "Sensor"; }));
 }
 
+// The offset type is shown twice on the home page, as the two offset radios
+// and as its field: whichever the user clicks or types, the other follows at
+// once, and the specified offset can be typed only while it is used.
+TEST_F(QdPages, HomeOffsetRadiosAndOffsetTypeFieldShowOneValue) {
+    ASSERT_EQ(Write(kHomeType, 0), S_OK);
+    ASSERT_EQ(Write(kHomeReference, 0), S_OK);
+    ASSERT_EQ(Write(kOffsetType, 0), S_OK);
+    ASSERT_NE(OpenNode(UAppNodeBase::idHome), nullptr);
+    QAbstractButton* specified = Button(vmQdHome::kSpecifiedOffset);
+    QAbstractButton* calculated = Button(vmQdHome::kCalculatedOffset);
+    QLineEdit* type = qdtest::ShownField(pv, 47380);
+    QLineEdit* offset = qdtest::ShownField(pv, 47391);
+    ASSERT_TRUE(specified && calculated && type && offset);
+    auto shows = [&](int value) {
+        return type->text() == QString::number(value) && specified->isChecked() == (value == 1) &&
+               calculated->isChecked() == (value == 0) && offset->isEnabled() == (value == 1);
+    };
+    ASSERT_TRUE(shows(0));
+
+    // Clicked radio, typed field, typed value that neither radio stands for.
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int value;
+    } steps[] = {
+        {"specified radio clicked", [&] { specified->click(); }, 1},
+        {"0 typed", [&] { qdtest::TypeOver(type, "0"); }, 0},
+        {"1 typed", [&] { qdtest::TypeOver(type, "1"); }, 1},
+        {"calculated radio clicked", [&] { calculated->click(); }, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        ASSERT_TRUE(vkt::PumpUntil([&] { return Value(kOffsetType) == s.value; }));
+        EXPECT_TRUE(vkt::PumpUntil([&] { return shows(s.value); }))
+            << "field " << type->text().toStdString() << ", specified " << specified->isChecked() << ", calculated "
+            << calculated->isChecked() << ", offset field enabled " << offset->isEnabled();
+    }
+}
+
 }  // namespace
 
 namespace {
