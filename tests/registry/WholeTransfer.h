@@ -161,6 +161,10 @@ constexpr Written kWrittenByTheProgram[] = {
     {"Xol4Slot3.SlotModuleType", "fitting a module rebuilds the slot"},
     {"Motor.Name", "names a motor of the motor files"},
     {"UserDefinedMotorData.Name", "names a motor of the motor files"},
+    {"DriveAnalogOutput.1.ModuleSource", "names the variable of the channel's fixed source"},
+    {"DriveAnalogOutput.2.ModuleSource", "names the variable of the channel's fixed source"},
+    {"DriveAnalogOutput.1.CustomSourceVariable", "names the variable of the channel's fixed source"},
+    {"DriveAnalogOutput.2.CustomSourceVariable", "names the variable of the channel's fixed source"},
 };
 
 inline bool WrittenByTheProgram(RegNode* node) {

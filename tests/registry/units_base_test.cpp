@@ -77,7 +77,7 @@ TEST(UnitsFixed, ItemsCarryTheirDescriptionValues) {
         {0x5184, -3, "-3 -", -2147483647, 2147483647},             // UnitsINT32
         {0x50B9, 42, "42", 1, 2147483647},                         // UnitsAlternateMasterScaling
         {0x516E, 42, "42", INT64_MIN, INT64_MIN},                  // UIpAddress: no units of its own
-        {0x5181, -9, "-9", INT64_MIN, INT64_MIN},                  // URkAnalogOutCh2
+        {0x5181, -9, "-9", -2147483648LL, 2147483647},             // URkAnalogOutCh2: no source, any value
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
