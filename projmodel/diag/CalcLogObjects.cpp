@@ -7,13 +7,27 @@ namespace {
 
 constexpr RegistryIdType kTableSize = 0x2015;
 
-// The newest entry of each log: subscribed without polling.
+// The newest entry of each log: subscribed without polling. A drive logs a
+// fault when it takes one, so the fault logs' watchers also follow the
+// drive's active fault bitmaps, polled: a log the drive held no entry of
+// has no newest entry to follow, and its first entry comes with a change of
+// a bitmap. Rows of items the project's registry does not hold subscribe
+// nothing.
+constexpr uint32_t kFaultDrives = CALC_DEV_KOR3 | CALC_DEV_KOR4 | CALC_DEV_VYXP;
 const CalcPublisherItem kDriveFaultLogRow[] = {
     {0, 1, 0, 28, 32000, 0x83, {0x5091, 0x9600, 0x2093, 0, 0}},
+    {1, 1, 1, 0, 32000, kFaultDrives, {0x5019, 0x2069 /* DriveFaultsBitmap */, 0, 0, 0}},
+    {2, 1, 1, 0, 32000, kFaultDrives, {0x5019, 0x2524 /* KorFaultsBitmap */, 0, 0, 0}},
+    {3, 1, 1, 0, 32000, kFaultDrives, {0x5019, 0x2522 /* FaultBitmap1 */, 0, 0, 0}},
+    {4, 1, 1, 0, 32000, kFaultDrives, {0x5019, 0x2523 /* FaultBitmap2 */, 0, 0, 0}},
     {-1, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0}},
 };
 const CalcPublisherItem kModuleFaultLogRow[] = {
     {0, 1, 0, 28, 32000, 0x83, {0x5014, 0xA400, 0x2093, 0, 0}},
+    {1, 1, 1, 0, 32000, kFaultDrives, {0x5019, 0x2069 /* DriveFaultsBitmap */, 0, 0, 0}},
+    {2, 1, 1, 0, 32000, kFaultDrives, {0x5019, 0x2524 /* KorFaultsBitmap */, 0, 0, 0}},
+    {3, 1, 1, 0, 32000, kFaultDrives, {0x5019, 0x2522 /* FaultBitmap1 */, 0, 0, 0}},
+    {4, 1, 1, 0, 32000, kFaultDrives, {0x5019, 0x2523 /* FaultBitmap2 */, 0, 0, 0}},
     {-1, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0}},
 };
 // The error log belongs to the option module (mask bit 0x04); the module
@@ -160,9 +174,15 @@ CalcLogUpdateBase::CalcLogUpdateBase(const char* className, const CalcPublisherI
     m_strClassName = className;
 }
 
+// Whether the newest entry is followed: it exists only once the drive
+// logged an entry and the project took it in.
+bool CalcLogUpdateBase::FollowsNewestEntry() const {
+    return !m_apDataPublishers.empty() && m_apDataPublishers[0] != nullptr;
+}
+
 int CalcLogUpdateBase::Invoke() {
     if (_EnterInvoke()) return 0;
-    if (!m_nAquired) _AquirePublishers(m_table);
+    if (!FollowsNewestEntry()) _AquirePublishers(m_table);
     _CallOwner();
     _ExitInvoke();
     return 1;
@@ -170,7 +190,13 @@ int CalcLogUpdateBase::Invoke() {
 
 void CalcLogUpdateBase::Acquire() {
     if (_EnterInvoke()) return;
-    if (!m_nAquired) _AquirePublishers(m_table);
+    if (!FollowsNewestEntry()) _AquirePublishers(m_table);
+    _ExitInvoke();
+}
+
+void CalcLogUpdateBase::LetGo() {
+    if (_EnterInvoke()) return;
+    _ReleasePublishers();
     _ExitInvoke();
 }
 

@@ -1,7 +1,8 @@
 // Calculation objects that keep log and collection pages current while the
 // project is online: CalcOnlineInstances has the registry poll every
 // existing instance of a collection, and the three log watchers tell their
-// page when the newest entry of a device log changes.
+// page when the newest entry of a device log or the drive's active faults
+// change.
 //
 // A watcher's OnAttributeChange runs on the thread that changed the value
 // (the registry thread for polled values): it only calls its owner's
@@ -63,15 +64,19 @@ public:
     }
     int Invoke() override;
     HRESULT OnAttributeChange(AttributeIdEnum attribute, ULONG cookie) override;
-    // Subscribes to the newest entry when it did not exist before, without
-    // telling the owner.
+    // Subscribes to the newest entry when it did not exist before (and to
+    // the drive's active fault bitmaps), without telling the owner.
     void Acquire();
+    // Lets go of what it follows (the page is left or goes offline); the
+    // next Invoke follows the log again.
+    void LetGo();
 
 protected:
     CalcLogUpdateBase(const char* className, const CalcPublisherItem* table);
 
 private:
     void _CallOwner();
+    bool FollowsNewestEntry() const;
 
     const CalcPublisherItem* m_table;
     std::mutex m_ownerLock;  // held while the owner runs

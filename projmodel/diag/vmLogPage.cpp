@@ -251,8 +251,9 @@ int vmLogPage::ChangeOnlineStatus(UINT status) {
         for (LogList& log : m_logs) log.driveSize = -1;
     for (CalcOnlineInstances* p : Pollers()) p->SetPollingEnable(enable);
     SetExtraPolling(enable);
-    if (enable)
-        for (CalcLogUpdateBase* w : Watchers()) w->Invoke();
+    for (CalcLogUpdateBase* w : Watchers())
+        if (enable) w->Invoke();
+        else w->LetGo();
     if (ShowsAssignments())
         if (AssignmentsCalcObject* assignments = AssignmentsOf(GetpUApp())) assignments->SetOnlineStatus(enable);
     auto* tab = Query<ITab>(GetControl(kTab), IID_ITab);
@@ -281,6 +282,7 @@ int vmLogPage::_CleanUpNode() {
     }
     m_ticking = false;
     for (CalcOnlineInstances* p : Pollers()) p->SetPollingEnable(FALSE);
+    for (CalcLogUpdateBase* w : Watchers()) w->LetGo();
     SetExtraPolling(FALSE);
     if (ShowsAssignments())
         if (AssignmentsCalcObject* assignments = AssignmentsOf(GetpUApp())) assignments->Disconnect();

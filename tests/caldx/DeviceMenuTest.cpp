@@ -5,7 +5,8 @@
 // and Reboot Drive on the menu; offline again, a Reconnect that the drive
 // does not answer and one that it does; with the drive gone, Download,
 // Upload Drive and Path Change; an older project brought up to
-// date with Convert; and, for a Kor-4, Vyx-P and option-module project,
+// date with Convert; a fault the drive takes shown, reset and listed on the
+// Faults page; and, for a Kor-4, Vyx-P and option-module project,
 // Download, Feedhold, Reboot Drive, Disconnect and Reconnect.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
@@ -22,12 +23,15 @@
 #include "tests/platform/qt_app.h"
 #include "tests/sim/SimDevice.h"
 #include "tests/sim/SimValues.h"
+#include "viewkit/SvcTreeListCtrl.h"
 #include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -40,6 +44,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 using namespace aft;
 
@@ -213,6 +218,94 @@ TEST_F(DeviceMenu, OnlineEachDriveCommandReachesTheDrive) {
     EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; })) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
 
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// The rows a log list of the shown page lists, each its columns' texts
+// joined by "|" (the list of control id 44545: the fault log, 44548: the
+// drive fault log).
+std::vector<std::string> ListRows(ZentarView* view, int id) {
+    std::vector<std::string> rows;
+    QWidget* page = view->GetSoftView()->GetWindow();
+    for (SvcTreeListCtrl* list : page->findChildren<SvcTreeListCtrl*>()) {
+        int at = 0;
+        for (QWidget* w = list; w && w != page && !at; w = w->parentWidget())
+            if (w->property("ctrlId").isValid()) at = w->property("ctrlId").toInt();
+        if (at != id || !list->model()) continue;
+        const QAbstractItemModel* m = list->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            std::string row;
+            for (int c = 0; c < m->columnCount(); ++c)
+                row += (c ? "|" : "") + m->data(m->index(r, c)).toString().toStdString();
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+std::string Joined(const std::vector<std::string>& rows) {
+    std::string out;
+    for (const std::string& r : rows) out += r + "\n";
+    return out;
+}
+
+// The Faults page of a downloaded project, as the user meets a fault: the
+// drive, whose logs hold nothing yet, takes one while the page is shown;
+// the fault dialog says so and its OK resets the drive; the page lists the
+// fault in its fault log and in the drive fault log.
+TEST_F(DeviceMenu, AFaultTheDriveTakesIsShownResetAndLogged) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})"));
+    AServerApp app(InstanceNamed("CaldxFaultLog-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    ZentarBaseDoc* doc = NewKor3ForTheDrive(app);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(HasFatalFailure());
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
+    boxes.clear();
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Faults")));
+    EXPECT_TRUE(ListRows(view, 44545).empty()) << Joined(ListRows(view, 44545));
+
+    // The drive takes a fault (bit 4): the fault dialog comes up and lists
+    // it; its OK resets the drive. (The dialog runs its own loop: a timer
+    // of that loop looks for it.)
+    std::string listed;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg || dlg->windowTitle() != QStringLiteral("Fault")) return;
+        watch.stop();
+        if (auto* lines = dlg->findChild<QListWidget*>())
+            for (int i = 0; i < lines->count(); ++i) listed += lines->item(i)->text().toStdString() + "\n";
+        for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("OK")) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "the fault dialog has no OK";
+    });
+    watch.start();
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":16})"));
+    EXPECT_TRUE(ProcessUntil([&] { return !listed.empty() && DriveValue(sim, kDriveFaults) == 0; }))
+        << listed << AllBoxes();
+    EXPECT_NE(listed.find("Fault"), std::string::npos) << listed;
+
+    // Both logs list the fault: entry 0, fault code 4.
+    EXPECT_TRUE(ProcessUntil([&] {
+        const std::vector<std::string> module = ListRows(view, 44545), drive = ListRows(view, 44548);
+        return module.size() == 1 && module[0].rfind("0|4|", 0) == 0 && drive.size() == 1 &&
+               drive[0].rfind("0|4|", 0) == 0;
+    })) << Joined(ListRows(view, 44545)) << Joined(ListRows(view, 44548));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete frame;

@@ -9,6 +9,7 @@
 #include "platform/gui/msgbox.h"
 #include "projmodel/diag/ActiveLogDlg.h"
 #include "projmodel/diag/AutoTuneDlg.h"
+#include "projmodel/diag/LogCodes.h"
 #include "projmodel/diag/LogReport.h"
 #include "projmodel/diag/UApp3Diag.h"
 #include "projmodel/diag/VariantNumber.h"
@@ -261,6 +262,36 @@ TEST_F(NewProjectFaultPageSim, TheDrivesLogsShowOnline) {
     EXPECT_TRUE(Until([&] { return page->RowCount(0) == 3; })) << page->RowCount(0);
 }
 
+// A drive whose logs hold nothing yet: the first fault it takes while the
+// page is shown comes into both logs (there was no newest entry to follow).
+class EmptyLogsFaultPageSim : public DiagPageSim {
+protected:
+    const char* History() const override { return R"({"cmd":"regdev_history"})"; }
+    std::vector<Instances> Known() const override { return {}; }
+};
+
+TEST_F(EmptyLogsFaultPageSim, TheFirstFaultTheDriveLogsComesIn) {
+    conn.reg->ClearProjectChanged();
+    uapp().ChangeOnlineStatus(1);
+    ir->InvokeAllCalcs();  // the document's release of polling
+    auto* page = Show<vmFaults>(UAppNodeBase::idFaults);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(Until([&] { return page->IsTimerRunning(); }));
+    EXPECT_EQ(page->RowCount(0), 0u);
+    EXPECT_EQ(page->RowCount(2), 0u);
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":16})"));
+    EXPECT_TRUE(Until([&] { return page->RowCount(0) == 1 && page->RowCount(2) == 1; }))
+        << page->RowCount(0) << " " << page->RowCount(2);
+    EXPECT_EQ(page->RowText(0, 0, 0), "0");
+    // Its fault code (bit 4) shows with its help topic.
+    EXPECT_TRUE(Until([&] { return page->RowHelp(0, 0, 0) == diag::ModuleCodeHelpId(4); })) << page->RowHelp(0, 0, 0);
+    // A second fault: the lists follow the newest entry from now on.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":1})"));
+    EXPECT_TRUE(Until([&] { return page->RowCount(0) == 2 && page->RowCount(2) == 2; }))
+        << page->RowCount(0) << " " << page->RowCount(2);
+    EXPECT_FALSE(conn.reg->IsProjectChanged());
+}
+
 // A download or a reconnection tells the shown page that the project is
 // online while the registry holds its lock: the page asks the drive for its
 // logs once the lock is let go, never waiting on the drive under it, and
@@ -369,6 +400,33 @@ TEST_F(ErrorPageSim, LogsAssignmentsReportAndOffline) {
     TqlVariant slot(7L);
     page->GetAttribute(44363, ATTR_cvxValue, slot);
     EXPECT_EQ(diag::ToLong(slot), 0) << "offline, a slot's error code shows 0";
+}
+
+// An option module whose error log holds nothing yet: the first error it
+// logs while the page is shown comes in, told by its error bitmap.
+class EmptyErrorLogPageSim : public ErrorPageSim {
+protected:
+    const char* History() const override {
+        return R"({"cmd":"regdev_history","status":[{"path":[20580,8762],"value":0},{"path":[20581,8762],"value":0},)"
+               R"({"path":[20582,8762],"value":0},{"path":[20584,9551],"value":0,"bytes":4},)"
+               R"({"path":[20584,9552],"value":0,"bytes":4}]})";
+    }
+    std::vector<Instances> Known() const override { return {}; }
+};
+
+TEST_F(EmptyErrorLogPageSim, TheFirstErrorTheModuleLogsComesIn) {
+    uapp().ChangeOnlineStatus(1);
+    ir->InvokeAllCalcs();
+    auto* page = Show<vmErrors>(UAppNodeBase::idErrors);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(Until([&] { return page->IsTimerRunning(); }));
+    EXPECT_EQ(page->RowCount(1), 0u);
+    // The module logs error 16 and reports it in its bitmap.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20586,36096],"value":"0000"})"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20586,36096,8763],"value":"00000010"})"));
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set","path":[20584,9552],"value":"00010000"})"));
+    EXPECT_TRUE(Until([&] { return page->RowCount(1) == 1; })) << page->RowCount(1);
+    EXPECT_TRUE(Until([&] { return page->RowHelp(1, 0, 0) == 0x5390F; })) << page->RowHelp(1, 0, 0);
 }
 
 // The error page's reference field shows the option module's own error
