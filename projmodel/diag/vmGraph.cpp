@@ -447,20 +447,26 @@ int vmGraph::_GetChannelSourceAttribute(WORD channel, AttributeIdEnum attr, TqlV
     return _GetMyAttribute(static_cast<RegistryIdType>(Channel1 + channel), attr, value);
 }
 
-int vmGraph::_SetChannelAddress(WORD channel, const TqlVariant& name) {
-    Variables vars(_GetRegistryInterface());
-    if (!vars.p) return 0;
+bool vmGraph::AssignChannelAddress(IRegistry* reg, WORD channel, const TqlVariant& name, std::string& refusal) {
+    Variables vars(reg);
+    if (!vars.p) return true;
     const EnumUserLevel level = TqlWinRegistry().GetAppliedUserLevel("ProgLevel");
     if (SUCCEEDED(vars.p->SetXolAdvSysMode(level, static_cast<EnumUserLevelGroup>(0)))) {
         const RegistryIdType address[6] = {kGraphObject, _GetChannelAddressId(channel), 0, 0, 0, 0};
         int handle = 0;
         if (SUCCEEDED(vars.p->GetVarHandle(address, handle)) &&
             vars.p->AssignAddressVariable(handle, name, 0, 1, 1, 0) != S_OK) {
-            std::string text;
-            vars.p->GetErrorMessage(text);
-            OkBox(text.c_str(), 0);
+            vars.p->GetErrorMessage(refusal);
+            return false;
         }
     }
+    return true;
+}
+
+int vmGraph::_SetChannelAddress(WORD channel, const TqlVariant& name) {
+    if (!_GetRegistryInterface()) return 0;
+    std::string refusal;
+    if (!AssignChannelAddress(_GetRegistryInterface(), channel, name, refusal)) OkBox(refusal.c_str(), 0);
     return 1;
 }
 

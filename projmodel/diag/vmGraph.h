@@ -81,6 +81,9 @@ public:
     int _GetChannelSourceAttribute(WORD channel, AttributeIdEnum attr, TqlVariant& value);
     static RegistryIdType _GetChannelAddressId(WORD channel) { return channel > 3 ? 0 : 8921 + channel; }
     int _SetChannelAddress(WORD channel, const TqlVariant& name);
+    // Makes the channel's address name the variable; false with the
+    // registry's reason when it refuses the name.
+    static bool AssignChannelAddress(IRegistry* reg, WORD channel, const TqlVariant& name, std::string& refusal);
     int _OnChannelAddressChange(WORD channel, AttributeIdEnum attr, const TqlVariant& value);
     int _GetChannelVariable(WORD channel, TqlVariant& name, std::string& units, int& decimals);
     int _GetChannelAddressAttribute(WORD channel, AttributeIdEnum attr, TqlVariant& value);

@@ -180,20 +180,47 @@ vmGraph::BitList vmGraphXol4::TriggerBitList(WORD source) const {
     return list;
 }
 
+namespace {
+
+bool IsOptionModule(IRegistry* reg) {
+    RegTypeEnum type{};
+    if (!reg || FAILED(reg->GetCurrentRegistryType(type))) return false;
+    const int t = static_cast<int>(type);
+    return t == 7 || t == 21 || t == 22;
+}
+
+// The name of the variable the source presets in this registry; empty when
+// the source presets none here. The page chose the name, not the user: a
+// preset that names no variable of this registry leaves the channel's
+// variable as it is, unasked.
+std::string PresetOf(IRegistry* reg, WORD source) {
+    const char* preset = source == 13 ? nullptr : Preset(source);
+    if (!preset) return {};
+    std::string name = PresetVariableName(reg, preset);
+    return NamesNoVariable(reg, name.c_str()) ? std::string() : name;
+}
+
+}  // namespace
+
 int vmGraphXol4::_SetDefaultChannelAddress(WORD channel, WORD source) {
     IRegistry* reg = _GetRegistryInterface();
-    RegTypeEnum type{};
-    if (!reg || FAILED(reg->GetCurrentRegistryType(type))) return 1;
-    const int t = static_cast<int>(type);
-    if (t != 7 && t != 21 && t != 22) return 1;
-    if (source == 13) return 1;
-    const char* preset = Preset(source);
-    if (!preset) return 0;
-    const std::string name = PresetVariableName(reg, preset);
-    // The page chose the name, not the user: a preset that names no variable
-    // of this registry leaves the channel's variable as it is, unasked.
-    if (NamesNoVariable(reg, name.c_str())) return 1;
+    if (!IsOptionModule(reg) || source == 13) return 1;
+    if (!Preset(source)) return 0;
+    const std::string name = PresetOf(reg, source);
+    if (name.empty()) return 1;
     _SetChannelAddress(channel, TqlVariant(name.c_str()));
     for (WORD ch = 0; ch < kChannels; ++ch) _UpdateControl(kModuleParameter1 + 5 * ch);
     return 1;
+}
+
+void vmGraphXol4::PresetNewProjectChannels(IRegistry* reg) {
+    if (!IsOptionModule(reg)) return;
+    for (WORD ch = 0; ch < kChannels; ++ch) {
+        const RegistryIdType at[5] = {kGraphObject, static_cast<RegistryIdType>(Channel1 + ch), 0, 0, 0};
+        TqlVariant source;
+        if (FAILED(reg->GetAttribute(at, ATTR_cvxValue, source))) continue;
+        const std::string name = PresetOf(reg, SourceCodeOf(source, 0xFFFF));
+        std::string refusal;
+        if (!name.empty()) AssignChannelAddress(reg, ch, TqlVariant(name.c_str()), refusal);
+    }
 }

@@ -16,6 +16,10 @@ public:
     BOOL _ScaleValue(WORD channel, WORD source, long value, double& scaled) override;
     int _SetDefaultChannelAddress(WORD channel, WORD source) override;
     BitList TriggerBitList(WORD source) const override;
+    // Gives each capture channel of a new project the variable its source
+    // samples, as the page gives it, so that the page has nothing to set
+    // when it is first shown. Registries of other families are left alone.
+    static void PresetNewProjectChannels(IRegistry* reg);
 
 protected:
     SourceInfo Describe(WORD channel, WORD source) override;

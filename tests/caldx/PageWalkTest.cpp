@@ -137,16 +137,6 @@ struct Marks {
     bool operator==(const Marks&) const = default;
 };
 
-// The one page whose first showing writes to a new project: the option
-// module's Graph page gives each channel the variable its source samples
-// (the developer notes list it among what the program does not do).
-bool PresetsItsChannels(ZentarBaseDoc& doc, int dialog) {
-    RegTypeEnum type{};
-    if (dialog != 4209 || !doc.GetRegistry() || FAILED(doc.GetRegistry()->GetCurrentRegistryType(type))) return false;
-    const int t = static_cast<int>(type);
-    return t == 7 || t == 21 || t == 22;
-}
-
 Marks MarksOf(ZentarBaseDoc& doc) {
     CUApp* uapp = doc.GetUApp();
     return {doc.IsModified() != FALSE, doc.GetCoRegistry().IsProjectChanged(),
@@ -413,7 +403,7 @@ protected:
                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
             page->grab().save(QString("%1/%2.png").arg(dir, QString::fromStdString(name)));
         }
-        if (!(MarksOf(doc) == marks) && !PresetsItsChannels(doc, id))
+        if (!(MarksOf(doc) == marks))
             ADD_FAILURE() << at << ": showing it wrote to the project";
         for (; boxesSeen < boxes.Shown().size(); ++boxesSeen)
             ADD_FAILURE() << at << ": a message box: " << boxes.Shown()[boxesSeen].text;
@@ -541,7 +531,7 @@ protected:
         ASSERT_NE(uapp, nullptr);
         ASSERT_TRUE(ProcessUntil([&] { return uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); }));
         boxesSeen = boxes.Shown().size();
-        Marks marks = MarksOf(doc);
+        const Marks marks = MarksOf(doc);
         const std::vector<UAppNodeBase*> nodes = EveryNode(uapp->GetUappRoot());
         ASSERT_GT(nodes.size(), 3u) << kind;
         for (UAppNodeBase* node : nodes) {
@@ -554,12 +544,6 @@ protected:
             ++pages;
             CheckItsOwnPage(*view, *uapp, node, where);
             Check(view->GetSoftView(), where, doc, marks, boxes);
-            if (view->GetSoftView() && PresetsItsChannels(doc, static_cast<int>(view->GetSoftView()->GetDialogId()))) {
-                // the document takes the project's change at its next tick
-                ProcessUntil([&] { return doc.IsModified() != FALSE || !doc.GetCoRegistry().IsProjectChanged(); },
-                             10000);
-                marks = MarksOf(doc);
-            }
         }
         // Every node chosen, the tree shows its branches open.
         if (const std::string cut = TreeNamesCut(view->GetTreeCtrl()->List()); !cut.empty())

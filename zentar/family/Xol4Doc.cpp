@@ -7,6 +7,7 @@
 #include "drivelink/cKor3Transport.h"
 #include "platform/gui/CMultiDocTemplate.h"
 #include "platform/gui/CWinApp.h"
+#include "projmodel/diag/vmGraphXol4.h"
 #include "trace/MessageBoxes.h"
 #include "trace/TraceFilter.h"
 #include "trace/tqlTraceDlg.h"
@@ -371,3 +372,10 @@ void Xol4Doc::_FixSlots(UINT command) {
 }
 
 BOOL Xol4Doc::_SetBatchTestDrive(std::string selection) { return _SetBatchTestDriveType(selection, true, "EnumXol4DriveType"); }
+
+// A new project's capture channels sample what their sources name, as the
+// Graph page gives them: showing the page changes nothing the project keeps.
+void Xol4Doc::_PostNew() {
+    CmpFamilyDoc::_PostNew();
+    vmGraphXol4::PresetNewProjectChannels(m_pRegistry);
+}

@@ -62,6 +62,7 @@ protected:
     void _Import(UINT command) override;
     void _AfterTransfer(DWORD deviceId) override { _SetOstDriveCurrents(deviceId); }
     const char* _ClassName() const override { return "Xol4Doc"; }
+    void _PostNew() override;
     bool _IsXol4() const override { return true; }
     int _RunRebootDialog(DWORD deviceId) override;
 
