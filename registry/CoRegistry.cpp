@@ -610,6 +610,8 @@ HRESULT CoRegistry::_InvokeAllCalcs(int initialize) {
     const BOOL stamping = m_bStamping;
     const uint32_t state = m_nState;
     m_bStamping = TRUE;
+    // A recalculation of the whole project is no change for the device.
+    const RegNode::NotAnEdit recalculating;
     if (m_pEncoderCounts) {
         m_pEncoderCounts->ReleaseRegistry();
         m_pEncoderCounts->GetICalculationObject()->SetRegistry(&m_xRegistry);
@@ -662,7 +664,11 @@ void CoRegistry::SetTargetModified() {
     if (m_eInterfaceRev < 24 || m_bStamping || GetSuspendCount() != 0) return;
     m_bStamping = TRUE;
     const uint32_t stamp = static_cast<uint32_t>(std::time(nullptr));
-    SetValueAt({RID_ProductRevInfo, RID_SequenceID}, TqlVariant(static_cast<unsigned int>(stamp)));
+    {
+        // The stamp is the registry's own: a download gives it to the device.
+        const RegNode::NotAnEdit stamping;
+        SetValueAt({RID_ProductRevInfo, RID_SequenceID}, TqlVariant(static_cast<unsigned int>(stamp)));
+    }
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
                                    "[CoRegistry::SetTargetModified] FYI, ProductRevInfo.SequenceID set to %d",
                                    static_cast<int>(stamp));

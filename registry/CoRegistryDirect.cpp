@@ -357,6 +357,9 @@ HRESULT CoRegistry::_WriteDirect(const RegistryIdType* address, TqlVariant& valu
             tqlTraceDlg::PostMsg("[CoRegistry::_WriteDirect] Warning: CmdPending did not go to RID_NULL after "
                                  "waiting(%d msec) - %s",
                                  5000, node->GetTraceName());
+        // The write below carries the value to the device: neither it nor
+        // what it sets off waits for the update to RAM.
+        const RegNode::NotAnEdit written;
         if (FAILED(node->SetAttribute(ATTR_cvxValue, value, static_cast<IDataSubscriber*>(nullptr), FALSE))) {
             tqlTraceDlg::PostMsg("[CoRegistry::_WriteDirect] Error on SetAttribute");
             return E_FAIL;

@@ -478,6 +478,8 @@ HRESULT CoRegistry::_SetOnlineStatus(int online) {
     if (!GetDataRoot()) return E_FAIL;
     if (!node) return S_OK;
     TqlVariant flag(static_cast<short>(online == 1 ? 1 : 0));
+    // What the online state sets off is the registry's own work.
+    const RegNode::NotAnEdit connecting;
     return node->SetAttribute(ATTR_cvxValue, flag, static_cast<IDataSubscriber*>(nullptr), FALSE);
 }
 

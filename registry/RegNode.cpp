@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "corelib/COleException.h"
@@ -121,6 +122,28 @@ bool RegNode::IsKeptByProject() {
     }
     return (GetFunctionFlags() & FUNCTION_CREATE) != 0;
 }
+
+// A parameter of the device, and (derived) every setting a module family's
+// download creates with its object: the description data mark only a few of
+// those as parameters, yet the device takes each of them into its RAM. A
+// register-mapped project's settings wait for their own mark.
+bool RegNode::IsUpdatedToRam() {
+    if (AttributeIsTrue(ATTR_KorParameter)) return true;
+    CoRegistry* owner = GetOwner();
+    if (!owner) return false;
+    const int category = owner->GetRegistryCategory();
+    if (category == REGCAT_WYX || category == REGCAT_VYX || category == REGCAT_OVM) return false;
+    return (GetFunctionFlags() & FUNCTION_CREATE) != 0;
+}
+
+namespace {
+// How many NotAnEdit scopes this thread is in.
+thread_local int t_notAnEdit = 0;
+}  // namespace
+
+RegNode::NotAnEdit::NotAnEdit() { ++t_notAnEdit; }
+RegNode::NotAnEdit::~NotAnEdit() { --t_notAnEdit; }
+bool RegNode::NotAnEdit::Active() { return t_notAnEdit > 0; }
 
 BOOL RegNode::GetAttribute(AttributeIdEnum id, TqlVariant& value) {
     auto guard = LockOf(this);
@@ -287,9 +310,10 @@ HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription or
 
         // A change made while online is marked for the update even while a
         // poll read of the node is out: that reply must not take it back.
+        // Only the user's edits, and what they set off, are marked.
         if (id == ATTR_cvxValue && !fromDevice && m_nUpdateFlag != 0 && owner &&
             changed && owner->GetRegistryState() == REGSTATE_CREATED && owner->IsOnline() &&
-            AttributeIsTrue(ATTR_KorParameter)) {
+            !NotAnEdit::Active() && IsUpdatedToRam()) {
             m_nUpdateFlag = 2;
             StoreAttribute(ATTR_cvxDirty, TqlVariant(static_cast<short>(2)));
             if (owner->GetRegistrySubstate() != REGSUB_FULL_UPDATE)
@@ -309,6 +333,9 @@ HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription or
             ReleaseUnitsObject();
             notified = ATTR_NULL;
         }
+        // What a value from the device sets off is no edit of the user's.
+        std::optional<NotAnEdit> fromTheDevice;
+        if (fromDevice) fromTheDevice.emplace();
         if (windowForm) NotifySubscribers(notified, originator.window);
         else NotifySubscribers(notified, originator.subscriber);
         if (windowForm && AttributeIsTrue(ATTR_KorParameter)) owner->RecordNodeChange(this, old);

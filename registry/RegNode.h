@@ -219,6 +219,23 @@ public:
     // in its file (the module family's created values, a register-mapped
     // project's parameters of its three steps).
     bool IsKeptByProject();
+    // Whether a change of the value made online waits for the update to the
+    // device's RAM (the Update command).
+    bool IsUpdatedToRam();
+
+    // While one lives, the values this thread sets are no edits of the
+    // user's: what the device reported set off (a calculation object
+    // recomputing from a polled or read value), a run of all the calculation
+    // objects, a value written straight to the device, the online state
+    // going in. None of them waits for the update to the device's RAM.
+    class NotAnEdit {
+    public:
+        NotAnEdit();
+        ~NotAnEdit();
+        NotAnEdit(const NotAnEdit&) = delete;
+        NotAnEdit& operator=(const NotAnEdit&) = delete;
+        static bool Active();
+    };
 
 protected:
     DescNode* DescriptionOf() override { return m_pDesc; }

@@ -46,6 +46,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -60,8 +61,10 @@ namespace {
 
 // The device's address as a user types it into the scanner's range.
 constexpr std::array<int, 5> kLocalhost{127, 0, 0, 1, 1};
-// The Virtual Master page's switch of the master and field of its velocity.
-constexpr int kVirtualMasterEnable = 43039, kVirtualMasterVel = 43036;
+// The Virtual Master page's switch of the master and fields of its velocity,
+// acceleration, deceleration and distance.
+constexpr int kVirtualMasterEnable = 43039, kVirtualMasterVel = 43036, kVirtualMasterAccel = 42986,
+              kVirtualMasterDecel = 43002, kVirtualMasterDist = 43005;
 
 // The values a user enters on the Setup page (typed, or chosen in a list),
 // by the label beside them.
@@ -280,6 +283,96 @@ protected:
         return v;
     }
     static int DriveReads(SimDevice& drive, const std::string& at) { return drive.RegReads(at); }
+
+    // A project downloaded and online: on its Virtual Master page the master
+    // is enabled and its settings typed. The page writes nothing to the
+    // drive; Device > Update Drive, offered now, writes every changed
+    // setting to it, and the drive holds what the project holds. Nothing
+    // waits for an update after it, and the page's ">" held runs the master.
+    void TypedOnlineReachesTheDriveByUpdate(const char* instance, const char* file, const QString& kind) {
+        ZentarBaseDoc* made = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartWithANewProject(instance, file, made, kind));
+        SimDevice& drive = *m_drive;
+        ZentarView* view = ViewOf(made);
+        ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
+        ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
+        boxes.clear();
+        EXPECT_FALSE(menus::Enabled(frame, "&Device", "&Update Drive")) << "an update offered right after the download";
+
+        ASSERT_NO_FATAL_FAILURE(Open(view, "Virtual Master"));
+        QWidget* page = view->GetSoftView()->GetWindow();
+        QAbstractButton* enable = nullptr;
+        for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+            if (b->property("ctrlId").toInt() == kVirtualMasterEnable && b->isVisibleTo(page)) enable = b;
+        ASSERT_NE(enable, nullptr) << "no enable switch on the Virtual Master page";
+        ASSERT_FALSE(enable->isChecked()) << "a new project's master is on";
+        enable->click();
+        auto field = [&](int id) -> QLineEdit* {
+            for (QLineEdit* f : page->findChildren<QLineEdit*>())
+                if (f->property("ctrlId").toInt() == id && f->isVisibleTo(page) && f->isEnabled()) return f;
+            return nullptr;
+        };
+        ASSERT_TRUE(ProcessUntil([&] { return field(kVirtualMasterVel) != nullptr; }))
+            << "the velocity stays hidden once the master is enabled";
+        const struct {
+            int id;
+            const char* typed;
+        } typed[] = {{kVirtualMasterVel, "3000"},
+                     {kVirtualMasterAccel, "50000"},
+                     {kVirtualMasterDecel, "60000"},
+                     {kVirtualMasterDist, "7000"}};
+        for (const auto& t : typed) {
+            QLineEdit* f = field(t.id);
+            ASSERT_NE(f, nullptr) << "no field " << t.id << " on the Virtual Master page";
+            hands::Type(f, QString::fromLatin1(t.typed));
+        }
+
+        CoRegistry& reg = made->GetCoRegistry();
+        auto projectValue = [&](const char* name) -> int64_t {
+            const std::vector<RegistryIdType> at = PathOf(reg, name);
+            RegistryIdType address[MAX_REGISTRY_DEPTH] = {};
+            std::copy(at.begin(), at.end(), address);
+            TqlVariant v;
+            int64_t n = -1;
+            if (made->GetRegistry()->GetAttribute(address, ATTR_cvxValue, v) != S_OK || !VariantToInt64(v, n)) return -1;
+            return n;
+        };
+        auto driveValue = [&](const char* name) { return DriveValue(drive, SimPathIds(PathOf(reg, name))); };
+        const char* settings[] = {"VirtualMaster.VirtualMasterEnable", "VirtualMaster.Vel", "VirtualMaster.Accel",
+                                  "VirtualMaster.Decel", "VirtualMaster.Dist"};
+        std::map<std::string, int64_t> project;
+        for (const char* name : settings) {
+            project[name] = projectValue(name);
+            ASSERT_GT(project[name], 0) << name << ": the project did not take what was typed";
+            // The drive still holds the downloaded value: typing wrote nothing.
+            EXPECT_NE(driveValue(name), project[name]) << name;
+        }
+
+        ASSERT_TRUE(ProcessUntil([&] { return menus::Enabled(frame, "&Device", "&Update Drive"); }, 20000))
+            << "Update Drive stays greyed after the settings changed online";
+        ASSERT_TRUE(menus::Choose(frame, "&Device", "&Update Drive"));
+        for (const char* name : settings)
+            EXPECT_TRUE(ProcessUntil([&] { return driveValue(name) == project[name]; }, 20000))
+                << name << ": the drive holds " << driveValue(name) << ", the project " << project[name] << "\n"
+                << AllBoxes();
+        EXPECT_FALSE(menus::Enabled(frame, "&Device", "&Update Drive")) << "an update still waits after it";
+
+        QAbstractButton* plus = nullptr;
+        for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+            if (b->text() == QLatin1String(">") && b->isVisible()) plus = b;
+        ASSERT_NE(plus, nullptr) << "no > button on the Virtual Master page";
+        ASSERT_TRUE(ProcessUntil([&] { return plus->isEnabled(); }, 20000)) << "> stays greyed online";
+        const int64_t start = driveValue("MasterAxis.PosnFeedback");
+        QTest::mousePress(plus, Qt::LeftButton);
+        EXPECT_TRUE(ProcessUntil([&] { return driveValue("MasterAxis.PosnFeedback") > start; }, 20000))
+            << "the master stands while > is held";
+        QTest::mouseRelease(plus, Qt::LeftButton);
+        EXPECT_TRUE(ProcessUntil([&] { return driveValue("MasterAxis.VelFeedback") == 0; }, 20000)) << AllBoxes();
+        EXPECT_TRUE(boxes.empty()) << AllBoxes();
+        EXPECT_TRUE(made->IsConnected());
+        ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+        Quit();
+    }
 
     TempHome home;
     MainFrame* frame = nullptr;
@@ -688,6 +781,17 @@ TEST_F(UserRoad, OnlineTheVirtualMastersHeldJogStopsWhenLetGo) {
     EXPECT_TRUE(made->IsConnected());
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     Quit();
+}
+
+// Online to the drive scripts/run started: the virtual master's settings
+// typed on its page reach the drive by Device > Update Drive.
+TEST_F(UserRoad, OnlineSettingsTypedOnAPageReachTheDriveByUpdate) {
+    TypedOnlineReachesTheDriveByUpdate("CaldxUserUpdate-", "update.kor3", QStringLiteral("Kor-3 Setup"));
+}
+
+// The same beside the Kor-4 drive of scripts/run --sim=kor4.
+TEST_F(Kor4Road, OnlineSettingsTypedOnAPageReachTheDriveByUpdate) {
+    TypedOnlineReachesTheDriveByUpdate("CaldxKor4Update-", "update.kor4", QStringLiteral("Kor-4 Setup"));
 }
 
 // Online to the drive scripts/run started: a new project with a program made

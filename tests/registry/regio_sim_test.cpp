@@ -422,6 +422,86 @@ TEST_P(RegIoSim, TheInterfaceReachesTheDevice) {
     plat::SetMessageBoxAnswerer(previous);
 }
 
+// A calculation recomputes a setting of the project (one the download
+// sends) from a reading of the drive. What the drive's values set off,
+// brought in by a poll or by a direct read, and a value written straight to
+// the drive leave no update to the drive's RAM waiting, however the poll
+// falls; the setting the user changes online waits, and the update writes it.
+TEST_P(RegIoSim, OnlyTheUsersChangesWaitForTheUpdateToRam) {
+    const Addr reading{kAxis, kPosnFeedback};
+    Addr setting{kUnits, kDecimal};
+    RegNode* readingNode = reg->GetRegNode(reading);
+    RegNode* settingNode = reg->GetRegNode(setting);
+    ASSERT_NE(readingNode, nullptr);
+    ASSERT_NE(settingNode, nullptr);
+    ASSERT_TRUE(settingNode->IsKeptByProject());
+    IRegistry* ir = reg->GetRegistryInterface();
+    // Sets the setting to the reading's low byte, as a calculation object
+    // sets what it computes.
+    class Recalculation : public SignallingSubscriber {
+    public:
+        Recalculation(CoRegistry& reg, const Addr& from, const Addr& to) : m_reg(reg), m_from(from), m_to(to) {}
+        HRESULT OnAttributeChange(AttributeIdEnum attribute, ULONG cookie) override {
+            TqlVariant v(static_cast<unsigned short>(IntOf(m_reg, m_from) & 0xFF));
+            m_reg.GetRegNode(m_to)->SetAttribute(ATTR_cvxValue, v, this, FALSE);
+            return SignallingSubscriber::OnAttributeChange(attribute, cookie);
+        }
+
+    private:
+        CoRegistry& m_reg;
+        Addr m_from, m_to;
+    } calculation(*reg, reading, setting);
+    struct Subscribed {
+        RegNode* node;
+        Recalculation* calculation;
+        ~Subscribed() { node->_UnSubscribe(calculation, ATTR_cvxValue); }
+    };
+    // The setting has taken what the calculation made of the reading.
+    auto recalculated = [&](int64_t to) {
+        while (IntOf(*reg, setting) != to) {
+            if (calculation.changed.Wait(60000) != WAIT_OBJECT_0) return false;
+            calculation.changed.Reset();
+        }
+        return true;
+    };
+    auto waiting = [&] { return ir->IsUpdateToRamPending() == S_OK || settingNode->GetUpdateFlag() == 2; };
+    ASSERT_FALSE(waiting());
+    Store({kUnits, kDecimal}, "0001");  // as a download left it
+    {
+        ASSERT_EQ(readingNode->Subscribe(&calculation, ATTR_cvxValue, 1, 3), S_OK);
+        Subscribed subscribed{readingNode, &calculation};
+        ASSERT_NE(IntOf(*reg, setting), 0x21);
+        Store({kAxis, kPosnFeedback}, "00000021");
+        reg->SuspendPolling(0, "Release polling");
+        ASSERT_TRUE(reg->IsPoll());
+        ASSERT_TRUE(recalculated(0x21)) << "the polled reading set off no calculation";
+        EXPECT_FALSE(waiting()) << "what a poll set off waits for the update";
+
+        reg->SuspendPolling(1, "test");
+        ASSERT_EQ(reg->WaitForPollToFinish(60000), S_OK);
+        Store({kAxis, kPosnFeedback}, "00000022");
+        TqlVariant v;
+        ASSERT_EQ(reg->_ReadDirect(reading, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0), S_OK);
+        ASSERT_TRUE(recalculated(0x22)) << "the reading read set off no calculation";
+        EXPECT_FALSE(waiting()) << "what a direct read set off waits for the update";
+        reg->SuspendPolling(0, "test");
+    }
+
+    TqlVariant five(static_cast<unsigned short>(5));
+    ASSERT_EQ(reg->_WriteDirect(setting, five, 1), S_OK);
+    EXPECT_NE(Held({kUnits, kDecimal}).find("\"0005\""), std::string::npos) << Held({kUnits, kDecimal});
+    EXPECT_FALSE(waiting()) << "a value written straight to the drive waits for the update";
+
+    TqlVariant six(static_cast<unsigned short>(6));
+    ASSERT_EQ(ir->SetAttribute(setting.ids, ATTR_cvxValue, six), S_OK);
+    EXPECT_EQ(ir->IsUpdateToRamPending(), S_OK) << "the user's change online waits for no update";
+    EXPECT_EQ(settingNode->GetUpdateFlag(), 2);
+    EXPECT_NE(Held({kUnits, kDecimal}).find("\"0005\""), std::string::npos) << "the change went to the drive at once";
+    EXPECT_EQ(ir->UpdateModule(), S_OK);
+    EXPECT_NE(Held({kUnits, kDecimal}).find("\"0006\""), std::string::npos) << Held({kUnits, kDecimal});
+    EXPECT_FALSE(waiting()) << "an update still waits after it";
+}
+
 // A box the registry asks for while it holds its lock (a program too big to
 // pack, the warnings of an XML merge, the motor selection's error, a box a
 // subscriber asks for inside a notification) is shown once the lock is let

@@ -3,6 +3,7 @@
 // and two threads reaching one registry.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "tests/netbus/trace_capture.h"
@@ -316,4 +317,167 @@ TEST(RegistryThreads, TwoThreadsSetReadAndSubscribeOnOneRegistry) {
     EXPECT_EQ(IntOf(*f.reg, kDist, ATTR_korValue), kRounds);
     EXPECT_EQ(IntOf(*f.reg, kDist), -kRounds);
     pub->Unsubscribe(&watcher, ATTR_NULL);
+}
+
+// A setting that a module family's download creates with its object waits
+// for the update to the device's RAM when it changes online, though the
+// description data do not mark it as a device parameter; a command the
+// download leaves out does not, nor does a register-mapped project's setting
+// without the mark. Offline nothing waits.
+TEST(RegNodeValues, OnlineChangesOfDownloadedSettingsWaitForTheUpdateToRam) {
+    const Addr vel{0x50BD, 0x2005};         // VirtualMaster.Vel
+    const Addr serialPlus{0x50BD, 0x200D};  // VirtualMaster.SerialPlus, a command
+    struct Case {
+        const char* what;
+        RegTypeEnum type;
+        bool online;
+        bool registerMapped;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"Kor-3 setting online", REG_KOR3, true, false, true},
+        {"Kor-4 setting online", REG_KOR4, true, false, true},
+        {"Vyx-P setting online", REG_VYXP, true, false, true},
+        {"Kor-3 setting offline", REG_KOR3, false, false, false},
+        {"Vyx-B setting online", REG_VYXB, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reg = MakeRegistry(c.type, 28);
+        std::vector<RegNode*> changed;
+        if (!c.registerMapped) {
+            RegNode* setting = reg->GetRegNode(vel);
+            RegNode* command = reg->GetRegNode(serialPlus);
+            ASSERT_NE(setting, nullptr);
+            ASSERT_NE(command, nullptr);
+            ASSERT_NE(setting->GetFunctionFlags() & FUNCTION_CREATE, 0u) << "the download leaves Vel out";
+            ASSERT_EQ(command->GetFunctionFlags() & FUNCTION_CREATE, 0u) << "the download sends a command";
+            changed = {setting, command};
+        } else {
+            // The first setting of the Setup object, given the create mark.
+            RegNode* setupObject = reg->GetRegNode(Addr{RID_Setup});
+            ASSERT_NE(setupObject, nullptr);
+            RegNode* setting = nullptr;
+            for (const auto& child : setupObject->Children()) {
+                auto* node = static_cast<RegNode*>(child.get());
+                TqlVariant v;
+                int64_t n = 0;
+                if (!setting && node->IsAtomic() && node->GetAttribute(ATTR_cvxValue, v) && v.vt != VT_BSTR &&
+                    VariantToInt64(v, n))
+                    setting = node;
+            }
+            ASSERT_NE(setting, nullptr);
+            MarkFunctionFlags(*reg, Addr{RID_Setup, setting->GetId()}, false);
+            ASSERT_NE(setting->GetFunctionFlags() & FUNCTION_CREATE, 0u);
+            changed = {setting};
+        }
+        ASSERT_EQ(reg->_SetOnlineStatus(c.online ? 1 : 0), S_OK);
+        for (RegNode* node : changed) {
+            TqlVariant kor;
+            ASSERT_FALSE(node->GetAttribute(ATTR_KorParameter, kor) && static_cast<int>(kor) != 0);
+            node->SetAttribute(ATTR_Min, TqlVariant(static_cast<int>(INT32_MIN)));
+            node->SetAttribute(ATTR_Max, TqlVariant(static_cast<int>(INT32_MAX)));
+            TqlVariant was;
+            int64_t n = 0;
+            if (node->GetAttribute(ATTR_cvxValue, was)) VariantToInt64(was, n);
+            TqlVariant v(static_cast<int>(n + 1));
+            EXPECT_TRUE(SUCCEEDED(node->SetAttribute(ATTR_cvxValue, v, static_cast<IDataSubscriber*>(nullptr), FALSE)));
+        }
+        EXPECT_EQ(changed[0]->GetUpdateFlag() == 2, c.marked);
+        if (changed.size() > 1) EXPECT_NE(changed[1]->GetUpdateFlag(), 2) << "a command waits for the update";
+        EXPECT_EQ(reg->GetRegistrySubstate(), c.marked ? REGSUB_RAM_UPDATE : c.online ? REGSUB_ONLINE : REGSUB_OFFLINE);
+    }
+}
+
+// A calculation that recomputes one downloaded setting (the virtual master's
+// acceleration) from another (its velocity). Online, the user's change of the
+// velocity waits for the update to the device's RAM, and so does what the
+// calculation recomputes from it; the same change coming from the device,
+// a run of all the calculation objects and the online state going in leave
+// nothing waiting, and neither does the project's new sequence id that a
+// change stamps (a download gives it to the device).
+TEST(RegNodeValues, OnlyTheUsersChangesAndWhatTheySetOffWaitForTheUpdateToRam) {
+    const Addr vel{0x50BD, 0x2005}, accel{0x50BD, 0x2003};  // VirtualMaster.Vel, .Accel
+    class Recalculation : public RecordingSubscriber {
+    public:
+        Recalculation(CoRegistry& reg, const Addr& to) : m_reg(reg), m_to(to) {}
+        HRESULT OnAttributeChange(AttributeIdEnum attribute, ULONG cookie) override {
+            RecordingSubscriber::OnAttributeChange(attribute, cookie);
+            TqlVariant v(static_cast<int>(++m_runs * 10));
+            m_reg.GetRegNode(m_to)->SetAttribute(ATTR_cvxValue, v, this, FALSE);
+            return S_OK;
+        }
+
+    private:
+        CoRegistry& m_reg;
+        Addr m_to;
+        int m_runs = 0;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(RegNode&)> change;
+        bool waits;
+    };
+    auto set = [](RegNode& node, BOOL fromDevice) {
+        TqlVariant was;
+        int64_t n = 0;
+        if (node.GetAttribute(ATTR_cvxValue, was)) VariantToInt64(was, n);
+        TqlVariant v(static_cast<int>(n + 1));
+        EXPECT_EQ(node.SetAttribute(ATTR_cvxValue, v, static_cast<IDataSubscriber*>(nullptr), fromDevice), S_OK);
+    };
+    const Case cases[] = {
+        {"the user's change", [&](RegNode& n) { set(n, FALSE); }, true},
+        {"a value from the device", [&](RegNode& n) { set(n, TRUE); }, false},
+        {"within the registry's own work",
+         [&](RegNode& n) {
+             const RegNode::NotAnEdit own;
+             set(n, FALSE);
+         },
+         false},
+        {"the user's change after the registry's own work",
+         [&](RegNode& n) {
+             { const RegNode::NotAnEdit own; }
+             set(n, FALSE);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reg = MakeRegistry(REG_KOR3, 28);
+        ASSERT_EQ(reg->_SetOnlineStatus(1), S_OK);
+        // Neither the online state nor a run of all the calculation objects
+        // (which lets polling go on, as a document's connection does)
+        // leaves anything waiting.
+        EXPECT_EQ(reg->GetRegistryInterface()->InvokeAllCalcs(), S_OK);
+        ASSERT_EQ(reg->GetSuspendCount(), 0);
+        int state = 1;
+        reg->GetDataRoot()->FindUpdateState(state);
+        EXPECT_EQ(state, 1);
+        EXPECT_EQ(reg->GetRegistrySubstate(), REGSUB_ONLINE);
+        RegNode* source = reg->GetRegNode(vel);
+        RegNode* target = reg->GetRegNode(accel);
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(target, nullptr);
+        OpenLimits(*reg, vel);
+        OpenLimits(*reg, accel);
+        // A sequence id (as the device gave it) that the next stamp
+        // changes, whatever the clock says.
+        const Addr sequence{RID_ProductRevInfo, 0x22E2};
+        RegNode* sequenceNode = reg->GetRegNode(sequence);
+        ASSERT_NE(sequenceNode, nullptr);
+        ASSERT_NE(sequenceNode->GetFunctionFlags() & FUNCTION_CREATE, 0u);
+        TqlVariant zero(0u);
+        ASSERT_EQ(sequenceNode->SetAttribute(ATTR_cvxValue, zero, static_cast<IDataSubscriber*>(nullptr), TRUE), S_OK);
+        ASSERT_EQ(IntOf(*reg, sequence), 0);
+        Recalculation calculation(*reg, accel);
+        ASSERT_EQ(source->Subscribe(&calculation, ATTR_cvxValue, 0, 1), S_OK);
+        c.change(*source);
+        EXPECT_FALSE(calculation.Changes().empty()) << "the calculation did not run";
+        EXPECT_EQ(source->GetUpdateFlag() == 2, c.waits);
+        EXPECT_EQ(target->GetUpdateFlag() == 2, c.waits) << "what the calculation recomputed";
+        EXPECT_EQ(reg->GetRegistrySubstate(), c.waits ? REGSUB_RAM_UPDATE : REGSUB_ONLINE);
+        if (c.waits) EXPECT_NE(IntOf(*reg, sequence), 0) << "the change stamped no sequence id";
+        EXPECT_NE(sequenceNode->GetUpdateFlag(), 2) << "the stamped sequence id waits for the update";
+        source->_UnSubscribe(&calculation, ATTR_cvxValue);
+    }
 }
