@@ -340,6 +340,9 @@ TEST(RegistryRoundTrip, EveryTypeKeepsItsWholeDataTreeThroughXmlScriptsAndArchiv
             std::string errors;
             carry(*source, *copy, errors);
             EXPECT_EQ(errors, "");
+            // The calculations bring the carried values into step, as the
+            // program runs them once a project is opened.
+            copy->_InvokeAllCalcs(1);
             ExpectSameTrees(*source, *copy);
         }
     }
