@@ -120,6 +120,12 @@ int vmLogPage::_FirstChangeMapping(UINT controlId) {
         return 1;
     }
     if (controlId == kDestinationList || controlId == kSourceList) return SetUpWiringList(control, controlId);
+    // The page's own buttons (reset, clear the counts, clear the log, the
+    // report) are answered by the page: a press reaches it as a write of
+    // their value through the project's page publisher.
+    if (controlId == kResetButton || controlId == kClearCounts || controlId == kLogButton ||
+        controlId == kReportButton)
+        return SetPublisherToCUApp(control, ATTR_cvxValue);
     for (size_t i = 0; i < m_logs.size(); ++i) {
         LogList& log = m_logs[i];
         if (log.control != controlId) continue;

@@ -305,6 +305,23 @@ TEST_F(DeviceMenu, AFaultTheDriveTakesIsShownResetAndLogged) {
     })) << Joined(ListRows(view, 44545)) << Joined(ListRows(view, 44548));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
+    // The page's own Reset button, pressed, writes the fault reset to the
+    // drive.
+    QAbstractButton* reset = nullptr;
+    for (QAbstractButton* b : view->findChildren<QAbstractButton*>())
+        if (b->text() == QStringLiteral("Reset current faults") && b->isVisible()) reset = b;
+    ASSERT_NE(reset, nullptr);
+    ASSERT_TRUE(reset->isEnabled());
+    sim.Command(R"({"cmd":"regdev_writes"})");  // the writes so far are not this press's
+    QTest::mouseClick(reset, Qt::LeftButton);
+    std::string writes;
+    EXPECT_TRUE(ProcessUntil([&] {
+        const std::string taken = sim.Command(R"({"cmd":"regdev_writes"})");
+        if (taken.find("\"writes\": []") == std::string::npos) writes += taken;
+        return writes.find(R"(["5019.2078", "0001")") != std::string::npos;
+    })) << writes << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
