@@ -103,18 +103,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(roundtrip::ProgramAtTheTcpDriveWithEveryKind(sim, home, ini));
     }
 
-    // A project of the kind made through File > New; null when none was made.
-    ZentarBaseDoc* NewOfKind(AServerApp& app, const QString& kind) {
-        std::map<const void*, size_t> before;
-        for (const auto& t : app.GetTemplates()) before[t.get()] = t->GetDocuments().size();
-        ChooseInNewDialog(kind);
-        app.Frame()->SendCommand(0xE100);
-        for (const auto& t : app.GetTemplates())
-            if (t->GetDocuments().size() == before[t.get()] + 1)
-                return dynamic_cast<ZentarBaseDoc*>(t->GetDocuments().back());
-        return nullptr;
-    }
-
     // Takes the project offline, closes it and ends the program.
     static void OfflineAndQuit(AServerApp& app, ZentarBaseDoc* doc) {
         doc->GetRegistry()->SetOnlineStatus(0);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -54,6 +55,20 @@ ZentarBaseDoc* NewProjectThroughMenu(App& app, QdMultiDocTemplate* made, const Q
     app.Frame()->SendCommand(0xE100);  // File > New
     if (made->GetDocuments().size() != before + 1) return nullptr;
     return dynamic_cast<ZentarBaseDoc*>(made->GetDocuments().back());
+}
+
+// A project of any kind made through File > New, the kind picked by its row
+// text; null when none was made.
+template <class App>
+ZentarBaseDoc* NewOfKind(App& app, const QString& kind) {
+    std::map<const void*, size_t> before;
+    for (const auto& t : app.GetTemplates()) before[t.get()] = t->GetDocuments().size();
+    ChooseInNewDialog(kind);
+    app.Frame()->SendCommand(0xE100);  // File > New
+    for (const auto& t : app.GetTemplates())
+        if (t->GetDocuments().size() == before[t.get()] + 1)
+            return dynamic_cast<ZentarBaseDoc*>(t->GetDocuments().back());
+    return nullptr;
 }
 
 // The program's environment under an instance name of the test's own: the

@@ -119,18 +119,6 @@ std::vector<QString> KindsOffered(AServerApp& app) {
     return kinds;
 }
 
-// A project of the kind made through File > New; null when none was made.
-ZentarBaseDoc* NewOfKind(AServerApp& app, const QString& kind) {
-    std::map<const void*, size_t> before;
-    for (const auto& t : app.GetTemplates()) before[t.get()] = t->GetDocuments().size();
-    ChooseInNewDialog(kind);
-    app.Frame()->SendCommand(0xE100);
-    for (const auto& t : app.GetTemplates())
-        if (t->GetDocuments().size() == before[t.get()] + 1)
-            return dynamic_cast<ZentarBaseDoc*>(t->GetDocuments().back());
-    return nullptr;
-}
-
 // What showing a page may not change: the project's own marks.
 struct Marks {
     bool doc, project, target, uapp;
