@@ -164,11 +164,14 @@ bool GraphWindow::PrintChart() {
         WarningBox(text.c_str(), 0, "");
         return false;
     }
-    // The chart as drawn, scaled to the page with its proportions kept.
-    const double scale = std::min(static_cast<double>(printer.width()) / std::max(1, m_chart->width()),
-                                  static_cast<double>(printer.height()) / std::max(1, m_chart->height()));
-    painter.scale(scale, scale);
-    m_chart->render(&painter);
+    // The chart's scene as drawn, fitted into the printable area with its
+    // proportions kept, so that no edge of it (the time axis, the right axis
+    // and the legend) falls off the sheet.
+    const QRectF page(0, 0, printer.width(), printer.height());
+    const QRect source = m_chart->viewport()->rect();
+    const double scale = std::min(page.width() / std::max(1, source.width()), page.height() / std::max(1, source.height()));
+    const QRectF target(0, 0, source.width() * scale, source.height() * scale);
+    m_chart->render(&painter, target, source, Qt::KeepAspectRatio);
     painter.end();
     return true;
 }

@@ -500,6 +500,13 @@ BOOL vmGraphBase::_LoadBuffer(StatusWnd* status) {
     if (reg) reg->SuspendPolling(1, kGraphPollingCaller);
     BOOL ok = TRUE;
     for (int page = 0; page < m_nPageCount && ok; ++page) {
+        // The progress window's Cancel ends the upload between two pages
+        // (the transfers run the event loop, where the click arrives): the
+        // plot and the log stay as they were, as after a failed upload.
+        if (status && status->IsCanceled()) {
+            ok = FALSE;
+            break;
+        }
         SetItemLocal(CapturePage, TqlVariant(static_cast<long>(page)));
         if (!_WriteMyAttribute(CapturePage) || !_ReadMyAttribute(CaptureData)) {
             ok = FALSE;
@@ -525,6 +532,7 @@ BOOL vmGraphBase::_LoadBuffer(StatusWnd* status) {
         for (int k = 0; k < kPageWords; ++k) m_raw[static_cast<size_t>(kPageWords * page + k)] = WordFromBytes(&bytes[4 * k]);
         if (status) status->UpdateInfo(1);
     }
+    if (ok && status && status->IsCanceled()) ok = FALSE;
     if (reg) reg->SuspendPolling(0, kGraphPollingCaller);
     if (ok) {
         SetItemLocal(CapturePage, TqlVariant(0L));

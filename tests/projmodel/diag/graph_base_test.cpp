@@ -6,6 +6,7 @@
 // its deadline, and the capture state handed to the GUI thread.
 #include "../UAppFixture.h"
 #include "corelib/IDataSubscriber.h"
+#include "platform/gui/StatusWnd.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "trace/Utils.h"
@@ -34,6 +35,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -249,6 +252,29 @@ TEST_F(GraphBase, FailedOrShortUploadKeepsTheLogAndResumesPolling) {
         const std::string text = boxes.Shown().back().text;
         EXPECT_NE(text.find(round == 0 ? "Failed to read from drive" : "received : 127"), std::string::npos) << text;
     }
+}
+
+// The progress window's Cancel, pressed while the pages come up, ends the
+// upload after the page under way: no more pages are asked for, polling is
+// given back, and the plot and the log stay as the last capture left them.
+TEST_F(GraphBase, CancelInTheProgressWindowEndsTheUpload) {
+    { std::ofstream(log, std::ios::binary) << "last capture"; }
+    page->OnButtonPlot();
+    ASSERT_NE(ReadFile(log), "last capture");
+    const std::array<double, vmGraphBase::kWords> plotted = page->ScaledBuffer();
+    const std::string logged = ReadFile(log);
+    StatusWnd status("Prepare to upload graph data", nullptr, vmGraphBase::kPages);
+    reg.reads.clear();
+    reg.wordAt = [&status](int word) {
+        if (word == 32 * 3) status.Cancel();  // during the fourth page
+        return static_cast<uint32_t>(7);
+    };
+    EXPECT_FALSE(page->_LoadBuffer(&status));
+    EXPECT_EQ(std::count(reg.reads.begin(), reg.reads.end(), vmGraphBase::CaptureData), 4);
+    EXPECT_EQ(reg.suspended, 0);
+    status.DestroyWindow();
+    EXPECT_EQ(page->ScaledBuffer(), plotted);
+    EXPECT_EQ(ReadFile(log), logged);
 }
 
 TEST_F(GraphBase, LogIsNeverWrittenThroughALinkPlantedAtItsName) {

@@ -16,6 +16,7 @@
 #include "tests/projmodel/diag/GraphRegistry.h"
 
 #include <QCoreApplication>
+#include <QPageSize>
 #include <QPrinter>
 
 #include <gtest/gtest.h>
@@ -262,36 +263,50 @@ TEST_F(GraphPages, NodeOwnsItsGraphWindowAndPrintsItsChart) {
 
     page->OnButtonPlot();
     ASSERT_NE(node->GetGraphWindow(), nullptr);
-    // The window as a user sees it, at the size the chart is drawn at.
-    node->GetGraphWindow()->resize(900, 520);
-    node->GetGraphWindow()->show();
-    QCoreApplication::processEvents();
     const std::string pdf = GraphHomeDir() + "/graph.pdf";
     GraphWindow::SetPrinterAnswerer([pdf](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(pdf));
+        printer.setPageSize(QPageSize(QPageSize::A4));
         return true;
     });
-    shown = boxes.Shown().size();
-    page->OnPrint();
-    EXPECT_EQ(boxes.Shown().size(), shown);
-    std::ifstream in(pdf, std::ios::binary);
-    std::string head(5, '\0');
-    in.read(head.data(), 5);
-    EXPECT_EQ(head, "%PDF-");
-    // The chart is on the page, its texts at the size of its lines (no
-    // taller than a line of the page, and none below the sheet of paper):
-    // the subtitle, the axes and their titles.
-    const std::vector<PdfWord> words = PdfWords(pdf);
-    std::string printed;
-    for (const PdfWord& w : words) {
-        printed += w.text + " ";
-        EXPECT_EQ(w.page, 1) << w.text;
-        EXPECT_LT(w.yMax - w.yMin, 40.0) << w.text << ": a text the size of the chart's own";
-        EXPECT_LE(w.yMax, 612.0) << w.text;
+    // The window as a user sees it: wide, tall, and as small as it first
+    // opens (where the chart shortens its own labels). The whole chart is on
+    // the sheet (A4 across, 842 x 595 points), its texts at the size of its
+    // lines: the subtitle, the axes and their titles, the time axis at the
+    // bottom and the legend at the right too.
+    const struct {
+        int width, height;
+        bool labelsWhole;
+    } windows[] = {{900, 520, true}, {500, 650, true}, {250, 300, false}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(std::to_string(w.width) + " x " + std::to_string(w.height));
+        node->GetGraphWindow()->resize(w.width, w.height);
+        node->GetGraphWindow()->show();
+        QCoreApplication::processEvents();
+        ::unlink(pdf.c_str());
+        shown = boxes.Shown().size();
+        page->OnPrint();
+        EXPECT_EQ(boxes.Shown().size(), shown);
+        std::ifstream in(pdf, std::ios::binary);
+        std::string head(5, '\0');
+        in.read(head.data(), 5);
+        EXPECT_EQ(head, "%PDF-");
+        const std::vector<PdfWord> words = PdfWords(pdf);
+        std::string printed;
+        for (const PdfWord& word : words) {
+            printed += word.text + " ";
+            EXPECT_EQ(word.page, 1) << word.text;
+            EXPECT_LT(word.yMax - word.yMin, 40.0) << word.text << ": a text the size of the chart's own";
+            EXPECT_GE(word.xMin, 0.0) << word.text;
+            EXPECT_GE(word.yMin, 0.0) << word.text;
+            EXPECT_LE(word.xMax, 842.0) << word.text;
+            EXPECT_LE(word.yMax, 595.0) << word.text;
+        }
+        for (const char* text : {"Shift-Mouse to zoom", "Seconds", "rpm", "Command Velocity"})
+            if (w.labelsWhole || std::string(text) == "Seconds")
+                EXPECT_NE(FoldSpaces(PdfText(pdf)).find(text), std::string::npos) << text << " in: " << printed;
     }
-    for (const char* text : {"Shift-Mouse to zoom", "Seconds", "rpm"})
-        EXPECT_NE(FoldSpaces(PdfText(pdf)).find(text), std::string::npos) << text << " in: " << printed;
     // A printer that cannot be opened is reported, not taken for printed.
     GraphWindow::SetPrinterAnswerer([](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
