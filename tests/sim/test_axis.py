@@ -119,17 +119,19 @@ class AxisTest(KorDriveCase):
                 self.assertEqual(states[:2], [0, 0], "filling: %s" % states)
                 self.assertEqual(states[-1], 3, "filled and triggered: %s" % states)
 
-    def test_a_capture_records_the_motion_of_the_motor_over_its_samples(self):
-        def captured(page_count=64):
-            words_ = []
-            for page in range(page_count):
-                self.write((regdev.GRAPH, regdev.CAPTURE_PAGE), page)
-                body = self.r.answer(words(regdev.GRAPH, regdev.CAPTURE_DATA, 4))[8:]
-                for k in range(32):
-                    b = body[4 * k:4 * k + 4]
-                    words_.append((b[2] * 256 + b[3]) * 65536 + (b[0] * 256 + b[1]))
-            return words_
+    def captured(self, page_count=64):
+        """The capture's words as a graph page uploads them, page by page."""
+        words_ = []
+        for page in range(page_count):
+            self.write((regdev.GRAPH, regdev.CAPTURE_PAGE), page)
+            body = self.r.answer(words(regdev.GRAPH, regdev.CAPTURE_DATA, 4))[8:]
+            for k in range(32):
+                b = body[4 * k:4 * k + 4]
+                words_.append((b[2] * 256 + b[3]) * 65536 + (b[0] * 256 + b[1]))
+        return words_
 
+    def test_a_capture_records_the_motion_of_the_motor_over_its_samples(self):
+        captured = self.captured
         jog = (ax.JOG, 0xAC00)
         self.write(jog + (ax.VEL,), 8000)
         # Channels: feedback velocity, following error, command velocity and
@@ -138,13 +140,14 @@ class AxisTest(KorDriveCase):
             self.write((regdev.GRAPH, regdev.CHANNELS[channel]), source)
         self.write((regdev.GRAPH, regdev.SAMPLE_PERIOD), 10)  # 1 ms a sample, 0.512 s in all
         self.write((regdev.GRAPH, regdev.TRIGGER_STATE), 0, 2)
-        # The jog starts 0.2 s after the capture was armed; the buffer
+        # The jog starts just before the 200th sample is taken after the
+        # capture was armed (a sample every 1 ms from then on); the buffer
         # counts as filled only once its 512 samples have been taken.
-        self.later(0.2)
+        self.later(0.1995)
         self.write(jog + (ax.SERIAL_PLUS,), 1)
         for _ in range(3):
             self.assertEqual(self.read((regdev.GRAPH, regdev.TRIGGER_STATE2)), 0, "still filling")
-        self.later(0.312)
+        self.later(0.3125)
         self.assertEqual(self.read((regdev.GRAPH, regdev.TRIGGER_STATE2)), 3)
         recorded = captured()
         # 8000 counts a second of the 8192 a revolution (no units held: counts).
@@ -165,6 +168,48 @@ class AxisTest(KorDriveCase):
         self.write((regdev.GRAPH, regdev.TRIGGER_STATE), 2, 2)
         self.assertEqual(self.read((regdev.GRAPH, regdev.TRIGGER_STATE2)), 2)
         self.assertEqual(captured(1)[0::4], [0] * 8)
+
+    def test_a_capture_triggered_on_the_motion_keeps_its_trigger_sample_where_the_threshold_was_reached(self):
+        # Feedback velocity on channel 1, which triggers at half the jog's
+        # velocity with 256 samples before the trigger; 1 ms a sample. The
+        # drive tells its capture state from the first read on.
+        self.r.install_graph(fill_reads=0)
+        jog = (ax.JOG, 0xAC00)
+        self.write(jog + (ax.VEL,), 8000)
+        moving = regdev.velocity_word(8000 * 60 / 8192)
+        for channel, source in enumerate((1, 8, 8, 8)):
+            self.write((regdev.GRAPH, regdev.CHANNELS[channel]), source)
+        self.write((regdev.GRAPH, regdev.SAMPLE_PERIOD), 10)
+        self.write((regdev.GRAPH, regdev.TRIGGER_LOCATION), 2 * (4 * 256 - 0))
+        self.write((regdev.GRAPH, regdev.TRIGGER_THRESHOLD), moving // 2)
+        # Polarity 0 fires when the jog starts, any other when it ends.
+        for polarity, starts in ((0, True), (1, False)):
+            with self.subTest(polarity=polarity):
+                self.write(jog + (ax.SERIAL_PLUS,), 0 if starts else 1)
+                self.write((regdev.GRAPH, regdev.TRIGGER_POLARITY), polarity)
+                self.write((regdev.GRAPH, regdev.TRIGGER_STATE), 0, 2)
+                state = lambda: self.read((regdev.GRAPH, regdev.TRIGGER_STATE2))
+                self.later(0.2)
+                self.assertEqual(state(), 0, "the samples before the trigger are being taken")
+                self.later(0.2)
+                self.assertEqual(state(), 1, "filled, waiting for the trigger")
+                self.write(jog + (ax.SERIAL_PLUS,), 1 if starts else 0)
+                self.later(0.2)
+                self.assertEqual(state(), 1, "the samples after the trigger are being taken")
+                self.later(0.1)
+                self.assertEqual(state(), 3)
+                recorded = self.captured()[0::4]
+                before, after = (0, moving) if starts else (moving, 0)
+                self.assertEqual(recorded[:256], [before] * 256)
+                self.assertEqual(recorded[256:], [after] * 256)
+        # The trigger is not reached: the drive waits, until Stop forces it.
+        self.write((regdev.GRAPH, regdev.TRIGGER_POLARITY), 0)
+        self.write((regdev.GRAPH, regdev.TRIGGER_STATE), 0, 2)
+        self.later(1.0)
+        self.assertEqual(self.read((regdev.GRAPH, regdev.TRIGGER_STATE2)), 1)
+        self.write((regdev.GRAPH, regdev.TRIGGER_STATE), 2, 2)
+        self.assertEqual(self.read((regdev.GRAPH, regdev.TRIGGER_STATE2)), 2)
+        self.assertEqual(self.captured(1)[0::4], [0] * 8)
 
     def test_each_drive_holds_the_switches_its_lamps_read_and_no_line_it_lacks(self):
         # the control command that makes the drive, the items it holds (off),

@@ -18,7 +18,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -328,6 +330,86 @@ TEST_F(GraphPageSim, AutoCycleGivesUpOnACaptureThatNeverTriggers) {
     ASSERT_FALSE(boxes.Shown().empty());
     EXPECT_NE(boxes.Shown().back().text.find("did not finish the capture"), std::string::npos) << boxes.Shown().back().text;
     EXPECT_EQ(graph->GetGraphWindow(), nullptr) << "nothing was plotted";
+}
+
+// A capture triggered on the motor's velocity, set up in the page's fields:
+// the drive takes the samples before the trigger and waits; a jog started
+// through the registry reaches the threshold typed in rpm, and the plot and
+// the log put the trigger where the jog began: the samples before it at
+// rest, those from it on at the jog's velocity.
+// The Kor-3 drive with its axis, which moves once its enable input is on.
+class GraphPageSimAxis : public GraphPageSim {
+protected:
+    void PrepareDevice() override {
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})"));
+        ASSERT_NO_FATAL_FAILURE(GraphPageSim::PrepareDevice());
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
+    }
+};
+
+TEST_F(GraphPageSimAxis, ACaptureTriggeredOnTheVelocityPlotsTheJogFromItsTrigger) {
+    plat::ScopedMessageBoxAnswer boxes{IDOK};
+    ASSERT_NO_FATAL_FAILURE(ShowGraphPage(true));
+    const struct {
+        UINT control;
+        const char* typed;
+    } fields[] = {{vmGraph::kSource1, "1"},           {vmGraph::kSource1 + 5, "8"}, {vmGraph::kSource1 + 10, "8"},
+                  {vmGraph::kSource1 + 15, "8"},      {vmGraph::kSamplePeriodEdit, "20"},
+                  {vmGraph::kTriggerSamples, "256"},  {vmGraphBase::kThresholdUserUnit, "300"}};
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.control);
+        auto* field = qobject_cast<QLineEdit*>(plat::FindControl(pv.view.GetWindow(), f.control));
+        ASSERT_NE(field, nullptr);
+        TypeInto(field, f.typed);
+    }
+    EXPECT_EQ(Text(vmGraph::kTriggerUnitsText), "rpm");
+    EXPECT_EQ(Text(vmGraph::kSampleRateText), "Total of 512 samples over 1.0240 sec");
+    const auto click = [&](UINT control) {
+        auto* button = qobject_cast<QAbstractButton*>(plat::FindControl(pv.view.GetWindow(), control));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    ASSERT_NO_FATAL_FAILURE(click(vmGraphBase::kRun));
+    // 300 rpm as the drive records a velocity: rpm x 2^31 / 13107.2.
+    EXPECT_NE(Device(vmGraphBase::TriggerThreshold).find("\"02ee0000\""), std::string::npos)
+        << Device(vmGraphBase::TriggerThreshold);
+    ASSERT_TRUE(Until([&] { return Text(vmGraphBase::kTriggerStateText) == "Filled, Waiting Trigger"; }))
+        << Text(vmGraphBase::kTriggerStateText);
+
+    // Jog 0 at 600 rpm (the drive holds no units: counts a second, 8192 a
+    // revolution), held until the capture is in.
+    const auto write = [&](RegistryIdType item, long v) {
+        const RegistryIdType path[6] = {0x501D, 0xAC00, item, 0, 0, 0};
+        TqlVariant value(v);
+        return SUCCEEDED(ir->WriteDirect(path, value, 1));
+    };
+    ASSERT_TRUE(write(0x2005, 600 * 8192 / 60));  // Vel
+    ASSERT_TRUE(write(0x200D, 1));                // SerialPlus
+    ASSERT_TRUE(Until([&] { return Text(vmGraphBase::kTriggerStateText) == "Filled and Triggered"; }))
+        << Text(vmGraphBase::kTriggerStateText);
+    ASSERT_TRUE(write(0x200D, 0));
+    ASSERT_NO_FATAL_FAILURE(click(vmGraphBase::kPlot));
+    ASSERT_EQ(page->GetCycleState(), vmGraphBase::kPlotted);
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
+
+    GraphWindow* window = graph->GetGraphWindow();
+    ASSERT_NE(window, nullptr);
+    SvcChart* chart = window->GetHwndGraph();
+    ASSERT_EQ(chart->Subsets(), 1);
+    const auto& samples = chart->Data(0);
+    ASSERT_EQ(samples.size(), 512u);
+    for (size_t s = 0; s < samples.size(); ++s)
+        ASSERT_NEAR(samples[s].y(), s < 256 ? 0.0 : 600.0, 0.01) << "sample " << s;
+    double mark = 0;
+    std::string name;
+    ASSERT_TRUE(chart->MarkerLine(mark, name));
+    EXPECT_NEAR(mark, 256 * 20 * 0.0001, 1e-6);
+    // The log's time 0 is the trigger sample, the first at the jog's velocity.
+    const std::vector<std::string> lines = graphtest::Lines(graphtest::ReadFile(page->GetLogFileName()));
+    ASSERT_EQ(lines.size(), 10u + 512u);
+    EXPECT_EQ(lines[10 + 255].rfind("1020,-0.00200,0.00,", 0), 0u) << lines[10 + 255];
+    EXPECT_EQ(lines[10 + 256].rfind("1024,0.00000,600.00,", 0), 0u) << lines[10 + 256];
+    uapp.ChangeOnlineStatus(0);
 }
 
 }  // namespace

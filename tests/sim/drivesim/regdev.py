@@ -66,7 +66,10 @@ servo updates of SERVO_S, or of 2 x SERVO_S when the drive's
 MotorAxis.SwitchingFrequency is 4) before the capture counts as triggered,
 and its samples are the motion over that time, in the units the drive
 records them in (velocity_word() of revolutions a minute,
-following_error_word() of revolutions of the motor).
+following_error_word() of revolutions of the motor). When the trigger
+channel samples the motion, the capture waits for the trigger instead
+(_graph_wait_for_trigger): the samples before it, then the first sample
+at or beyond TriggerThreshold, then the samples from it on.
 
 The Modbus map: the table of the map object (entries of equal length, each
 a 16-bit Modbus address, the count of addresses it occupies and the registry
@@ -134,6 +137,7 @@ CAPTURE_SAMPLES = 512
 # motor's motion, and the time of one servo update.
 SOURCE_VELOCITY = (0, 1)
 SOURCE_FOLLOWING_ERROR = 4
+SOURCE_MOTION = SOURCE_VELOCITY + (SOURCE_FOLLOWING_ERROR,)
 SERVO_S = 0.0001
 SWITCHING_FREQUENCY = (0x5006, 0x21D1)
 
@@ -260,7 +264,7 @@ class RegistryDevice:
             self.store[(GRAPH, CAPTURE_DATA)] = [bytes(128), True]
             self.graph = {"fill_reads": fill_reads, "never_trigger": never_trigger, "page_bytes": page_bytes,
                           "sources": [0, 0, 0, 0], "location": 0, "reads_left": 0, "armed": 0,
-                          "armed_at": 0.0, "period_s": SERVO_S, "motion": None}
+                          "armed_at": 0.0, "period_s": SERVO_S, "motion": None, "trigger": None}
 
     def graph_state(self):
         with self.lock:
@@ -285,6 +289,7 @@ class RegistryDevice:
             servo = 2 * SERVO_S if self._held_number(SWITCHING_FREQUENCY) == 4 else SERVO_S
             g["period_s"] = period * servo
             g["motion"] = None
+            g["trigger"] = self._graph_trigger(g["location"])
             self.store[(GRAPH, TRIGGER_STATE2)][0] = (0).to_bytes(4, "big")
         elif path[1] == TRIGGER_STATE and number == 2:
             self.store[(GRAPH, TRIGGER_STATE2)][0] = (2).to_bytes(4, "big")
@@ -309,11 +314,73 @@ class RegistryDevice:
         if g["reads_left"] > 0:
             g["reads_left"] -= 1
             return
+        trigger = g["trigger"]
+        if self.axis and not g["never_trigger"] and trigger["source"] in SOURCE_MOTION:
+            self._graph_wait_for_trigger(path)
+            return
         if self.axis and self._graph_clock() < g["armed_at"] + CAPTURE_SAMPLES * g["period_s"]:
             return  # the buffer is still filling
         self.store[path][0] = (1 if g["never_trigger"] else 3).to_bytes(4, "big")
         if not g["never_trigger"]:
             self._graph_record()
+
+    def _graph_trigger(self, location):
+        """What the armed capture triggers on: the channel and the samples
+        kept from the trigger on (as TriggerLocation packs them), that
+        channel's source, the threshold and the polarity."""
+        g = self.graph
+        v = location & 0xFFFF
+        v = v - 0x10000 if v & 0x8000 else v
+        channel = (0, 3, 2, 1)[(v >> 1) & 3]
+        offset = (v >> 3) + (1 if channel else 0)
+        offset = max(1, min(CAPTURE_SAMPLES - 1, offset))
+        return {"channel": channel, "offset": offset, "source": g["sources"][channel],
+                "threshold": self._graph_value(TRIGGER_THRESHOLD), "polarity": self._graph_value(TRIGGER_POLARITY),
+                "at": None, "from": None}
+
+    def _graph_motion_word(self, source, t, rev):
+        """The word a channel on a motion source records at the moment t."""
+        if source == SOURCE_FOLLOWING_ERROR:
+            return following_error_word(self.axis.following_error_at(t) / rev)
+        return velocity_word(self.axis.velocity_at(t) * 60.0 / rev)
+
+    def _graph_wait_for_trigger(self, path):
+        """A capture triggered on the motor's motion: the samples before the
+        trigger are taken first (filling), then the drive waits for the
+        trigger channel to reach the threshold (filled, waiting), takes the
+        samples from the trigger on, and counts as triggered once they are
+        in. The trigger fires at the first sample, after those before it,
+        whose word is at or above the threshold (polarity 0) or at or below it
+        (any other polarity); derived: a drive's trigger edge is not told."""
+        g = self.graph
+        trigger = g["trigger"]
+        self.axis.advance(self.store)
+        now = self._graph_clock()
+        period = g["period_s"]
+        before = CAPTURE_SAMPLES - trigger["offset"]
+        if trigger["at"] is None:
+            first = g["armed_at"] + before * period
+            if now < first:
+                return  # the samples before the trigger are still being taken
+            rev = self.axis.counts_per_rev(self.store)
+            t = first if trigger["from"] is None else trigger["from"]
+            while t <= now:
+                word = self._graph_motion_word(trigger["source"], t, rev)
+                word = word - (1 << 32) if word & 0x80000000 else word
+                if (word >= trigger["threshold"]) if trigger["polarity"] == 0 else (word <= trigger["threshold"]):
+                    trigger["at"] = t
+                    break
+                t += period
+            if trigger["at"] is None:
+                trigger["from"] = t
+                self.store[path][0] = (1).to_bytes(4, "big")
+                return
+        end = trigger["at"] + (trigger["offset"] - 1) * period
+        if now < end:
+            self.store[path][0] = (1).to_bytes(4, "big")
+            return  # the samples after the trigger are still being taken
+        self.store[path][0] = (3).to_bytes(4, "big")
+        self._graph_record(end)
 
     def _graph_clock(self):
         return self.axis.clock() if self.axis else time.monotonic()
@@ -322,14 +389,15 @@ class RegistryDevice:
         held = self.store.get(path)
         return int.from_bytes(held[0], "big", signed=True) if held and held[0] else 0
 
-    def _graph_record(self):
-        """The capture ends now: the motion of the motor over its samples,
-        the last sample taken now, for the channels that sample it."""
+    def _graph_record(self, end=None):
+        """The capture ends at `end` (now when not given): the motion of the
+        motor over its samples, the last sample taken then, for the channels
+        that sample it."""
         g = self.graph
         if not self.axis:
             return
         self.axis.advance(self.store)
-        end = self._graph_clock()
+        end = self._graph_clock() if end is None else end
         times = [end - (CAPTURE_SAMPLES - 1 - k) * g["period_s"] for k in range(CAPTURE_SAMPLES)]
         # The motor's counts a revolution (axis.py): velocities recorded in rpm, positions in revolutions.
         rev = self.axis.counts_per_rev(self.store)
