@@ -194,7 +194,7 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
             keep.append(dotted(what, where))
         elif kind == "text":
             texts.add(dotted(what, where))
-        elif kind in ("command", "reading", "state"):
+        elif kind in ("command", "reading", "state", "trigger"):
             if len(c) < 3 or not c[2].strip():
                 raise DataError(f"{where}: a {kind} class needs its reason")
             obj, _, pattern = what.rpartition(".")
@@ -269,13 +269,14 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
         return (top, rid) in live or (None, rid) in live or (parent, rid) in live or \
             class_of(parent, top, rid) is not None
 
-    before = set()  # (parent, parameter): states kept out that older create data hold (3b)
+    before = set()  # (parent, parameter): states and triggers kept out that older create data hold (3b)
 
     def created_before(v, parent, top):
-        if class_of(parent, top, v["id"]) != "state":
+        kind = class_of(parent, top, v["id"])
+        if kind not in ("state", "trigger"):
             return
         if own.get(v["index"], {}).get(a_type, 0) in BLOB_TYPES:
-            raise DataError(f"transfer_rule.txt: the state {parent:#06x}.{v['id']:#06x} is a byte array")
+            raise DataError(f"transfer_rule.txt: the {kind} {parent:#06x}.{v['id']:#06x} is a byte array")
         before.add((parent, v["id"]))
 
     def is_readonly(v):

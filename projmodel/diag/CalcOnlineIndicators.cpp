@@ -22,7 +22,11 @@ const CalcPublisherItem kPid[] = {diag::PolledRow(0, 36, 0x4, 0x50BF, 0x244D), d
 const CalcPublisherItem kTorque[] = {diag::PolledRow(0, 0, 0x83, 0x518A, 0x205B), diag::PolledRow(1, 0, 0x83, 0x5006, 0x205D),
                                      diag::PolledRow(2, 0, 0x83, 0x5006, 0x2035), diag::PolledRow(3, 0, 0x83, 0x5006, 0x205C),
                                      diag::PolledRow(4, 33, 0x83, 0x518A, 0x205E), diag::PolledRow(5, 0, 0x83, 0x5006, 0x205A), kEndRow};
-const CalcPublisherItem kVirtual[] = {diag::PolledRow(0, 33, 0x3FF, 0x50BD, 0x2410), kEndRow};
+// VirtualMaster.PosnCmdInCounts, and its Initiate, which the drive clears
+// when the master has gone its distance: the page's Initiate box follows the
+// drive while the page is online.
+const CalcPublisherItem kVirtual[] = {diag::PolledRow(0, 33, 0x3FF, 0x50BD, 0x2410),
+                                      diag::PolledRow(1, 0, 0x3FF, 0x50BD, 0x200A), kEndRow};
 // Index.<instance>.Initiate.
 const CalcPublisherItem kIndexCommand[] = {diag::PolledRow(0, 0, 0x3FF, 0x5007, 0x80FF, 0x200A), kEndRow};
 const CalcPublisherItem kSlotErrors[] = {diag::PolledRow(0, 18, 0x4, 0x5064, 0x223A), diag::PolledRow(1, 18, 0x4, 0x5065, 0x223A),

@@ -44,7 +44,8 @@ bool vmGear::ActivateFlag(int, RegistryIdType a[5]) {
 
 vmGear::vmGear(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
     : SetupPage(dialogId, node, view, resources), m_assignments(*this, kWiringGroup, "Torque", "Assigned To") {
-    m_hold = motion::MakeFlagHold(*this, ActivateFlag);
+    m_hold = motion::MakeFlagHold(*this, ActivateFlag,
+                                  {"Gearing", "Gear", "The drive is disabled: it gears only while it is enabled."});
 }
 
 vmGear::~vmGear() { motion::QueueStopOnDelete(*this, *m_hold, ActivateFlag); }

@@ -41,16 +41,29 @@ bool CommandOrSay(IRegistry* reg, std::initializer_list<RegistryIdType> ids, lon
     return false;
 }
 
-std::unique_ptr<PressAndHold> MakeFlagHold(BaseViewManager& page, FlagOf flagOf,
+std::unique_ptr<PressAndHold> MakeFlagHold(BaseViewManager& page, FlagOf flagOf, FlagHoldTexts texts,
                                            std::function<void(const std::string&)> report) {
     PressAndHold::Device device;
     device.report = std::move(report);
-    device.start = [&page, flagOf](int command) {
+    device.start = [&page, flagOf, texts = std::move(texts)](int command) {
         RegistryIdType a[5] = {};
         if (!flagOf(command, a)) return PressAndHold::Start::NotSent;
-        // A write that failed may still have reached the device: it is stopped all the same.
-        return WriteCommand(page._GetRegistryInterface(), a, 1) ? PressAndHold::Start::Done
-                                                                : PressAndHold::Start::Failed;
+        std::string error;
+        if (WriteCommand(page._GetRegistryInterface(), a, 1, &error)) return PressAndHold::Start::Done;
+        // The user is told why nothing moves; posted, as the button's own
+        // handler runs. A write that failed may still have reached the
+        // device: it is stopped all the same.
+        if (IsOnline(page)) {
+            std::string text = CommandNotDone(texts.what, error);
+            if (CUApp* uapp = page.GetpUApp(); uapp && !uapp->IsDriveEnabled() && !texts.disabledNote.empty())
+                text += "\n\n" + texts.disabledNote;
+            plat::MessageBoxRequest box;
+            box.text = text;
+            box.caption = texts.caption;
+            box.type = MB_OK | MB_ICONEXCLAMATION;
+            plat::PostMessageBox(box);
+        }
+        return PressAndHold::Start::Failed;
     };
     // The hold is asked for its command when it stops: the flag it set.
     auto self = std::make_shared<PressAndHold*>(nullptr);

@@ -32,10 +32,18 @@ bool CommandOrSay(IRegistry* reg, std::initializer_list<RegistryIdType> address,
 // One serial flag of the device held by a button: the press writes 1 to the
 // flag of its command, and whatever ends the hold writes 0 to it (the fail
 // safe of PressAndHold). The flag of each command is found through `flagOf`
-// (false: the command has no flag). `report` tells of a flag the device did
-// not clear (empty: PressAndHold's warning that the axis may still move).
+// (false: the command has no flag). A press the device refuses, or that does
+// not reach it while the page is online, is told to the user (CommandNotDone
+// with `what`, the caption `caption`; `disabledNote` follows when the drive
+// reports itself disabled, empty: none). `report` tells of a flag the device
+// did not clear (empty: PressAndHold's warning that the axis may still move).
 using FlagOf = std::function<bool(int command, RegistryIdType address[5])>;
-std::unique_ptr<PressAndHold> MakeFlagHold(BaseViewManager& page, FlagOf flagOf,
+struct FlagHoldTexts {
+    std::string what;
+    std::string caption;
+    std::string disabledNote;
+};
+std::unique_ptr<PressAndHold> MakeFlagHold(BaseViewManager& page, FlagOf flagOf, FlagHoldTexts texts,
                                            std::function<void(const std::string&)> report = {});
 
 // The end of a flag hold whose page is being deleted: while the hold still

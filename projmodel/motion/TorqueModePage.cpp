@@ -46,7 +46,9 @@ bool vmTorqueMode::ActivateFlag(int, RegistryIdType a[5]) {
 vmTorqueMode::vmTorqueMode(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
     : MotionSettingsPage(dialogId, node, view, resources, kTab) {
     m_indicators.SetRegistry(_GetRegistryInterface());
-    m_hold = motion::MakeFlagHold(*this, ActivateFlag);
+    m_hold = motion::MakeFlagHold(*this, ActivateFlag,
+                                  {"Torque mode", "Torque Mode",
+                                   "The drive is disabled: it runs torque mode only while it is enabled."});
 }
 
 vmTorqueMode::~vmTorqueMode() {

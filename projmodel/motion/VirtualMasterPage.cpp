@@ -76,9 +76,10 @@ vmVirtualMaster::vmVirtualMaster(UINT dialogId, UAppNodeBase* node, CSoftView* v
     m_calc.SetRegistry(_GetRegistryInterface());
     m_calc.Invoke();
     m_calc.SetPollingEnable(FALSE);
-    m_jog = motion::MakeFlagHold(*this, JogFlag);
+    m_jog = motion::MakeFlagHold(*this, JogFlag, {"The virtual master's jog", "Virtual Master", ""});
     // A stop flag left set holds the master still; it is cleared again as soon as the device takes it.
-    m_stop = motion::MakeFlagHold(*this, StopFlag, [](const std::string&) {
+    m_stop = motion::MakeFlagHold(*this, StopFlag, {"The virtual master's stop", "Virtual Master", ""},
+                                  [](const std::string&) {
         tqlTraceDlg::PostMsg("[vmVirtualMaster] the drive did not clear SerialStop yet");
     });
 }

@@ -38,6 +38,18 @@
 // A drive's outputs are its own program's to switch: a project uploaded
 // from a drive whose program had switched its outputs on (and forced an
 // input) and downloaded to a drive whose outputs are off leaves them off.
+//
+// In a Kor-4 project that holds two profiles (its Profiles page), the
+// virtual master's distance and velocity typed on its page are what the
+// drive holds after Save and Download and what an upload brings back.
+// Online, the Gearing page's Gear Activate on a disabled drive is refused
+// and told; enabled, the drive gears while the button is held, and the
+// status line names what the drive's profiler runs (gearing, a jog) and
+// says "Drive Ready and Idle" once it stops. The Virtual Master page's Initiate
+// runs the master the distance typed (its Initiate box clears once the drive
+// has ended the run), and its > runs it on. On the Analog Input page, a 1
+// typed into Set Max online is not sent by Device > Update Drive, which
+// sends the channel's switch typed beside it.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -1206,6 +1218,219 @@ TEST_F(DownloadedMotion, TheDrivesAutoTuneRunsFromTheMotorPageAndWhatItMeasuredI
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete frame;
+}
+
+// The Virtual Master page's distance and velocity fields and its buttons;
+// the Gearing page's activate button.
+constexpr int kMasterDistField = 43005, kMasterVelField = 43036, kMasterInitiate = 44096, kMasterPlus = 44098,
+              kMasterEnableBox = 43039, kMasterInitiateBox = 43016;
+constexpr int kGearActivate = 44097;
+// The Profiles page's list of how many profiles the project holds.
+constexpr int kProfileCountList = 44255;
+// The Analog Input page's channel switch and its Set Max field.
+constexpr int kAnalogChannelBox = 40021, kAnalogSetMaxField = 40047;
+
+// The button of the page with that control id: the control itself, or the
+// button inside it.
+QAbstractButton* ButtonOf(ZentarView* view, int id) {
+    if (auto* b = ControlOf<QAbstractButton>(view, id)) return b;
+    return HeldButtonOf(view, id);
+}
+
+// The Kor-4 kind of File > New.
+constexpr UINT kKor4Template = 3296;
+
+// What the status line shows now; the line follows the drive's polled state.
+std::string StatusLine(MainFrame* frame) { return frame->StatusPane()->text().toStdString(); }
+
+TEST_F(DownloadedMotion, TheVirtualMasterAndGearingRunFromTheirPagesAndTheStatusLineTellsWhatTheDriveDoes) {
+    const std::string path = home.File("mastered.kor4");
+    std::filesystem::remove(path);
+    // The drive of a new Kor-4 project, and File > New of one.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor4"})"));
+    AServerApp app(OpeningChosen("CaldxDownloadedMaster-", path));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* kor4 = FindTemplate(app, kKor4Template);
+    ASSERT_NE(kor4, nullptr) << "no Kor-4 kind offered";
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor4, QStringLiteral("Kor-4 Setup"));
+    ASSERT_NE(made, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    CoRegistry* reg = &made->GetCoRegistry();
+
+    // Motion > Profiles: the project holds two profiles, whose states the
+    // status line shows online.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Profiles")));
+    auto* count = ControlOf<QComboBox>(view, kProfileCountList);
+    ASSERT_NE(count, nullptr);
+    ASSERT_TRUE(Choose(count, QStringLiteral("2"))) << count->currentText().toStdString();
+    ASSERT_TRUE(ProcessUntil([&] { return ProjectValue(*reg, "Profile.TableSize") == 2; }))
+        << ProjectValue(*reg, "Profile.TableSize");
+
+    // The virtual master's distance and velocity typed on its page.
+    // The page shows the master's settings once its enable box is ticked.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Virtual Master")));
+    QAbstractButton* enable = ButtonOf(view, kMasterEnableBox);
+    ASSERT_NE(enable, nullptr);
+    ASSERT_FALSE(enable->isChecked()) << "a new project's virtual master is enabled";
+    QTest::mouseClick(enable, Qt::LeftButton, {}, QPoint(4, enable->height() / 2));
+    ASSERT_TRUE(ProcessUntil([&] { return ControlOf<QLineEdit>(view, kMasterDistField) != nullptr; }))
+        << "the master's settings stay hidden";
+    EXPECT_EQ(ProjectValue(*reg, "VirtualMaster.VirtualMasterEnable"), 1);
+    QLineEdit* dist = ControlOf<QLineEdit>(view, kMasterDistField);
+    QLineEdit* vel = ControlOf<QLineEdit>(view, kMasterVelField);
+    ASSERT_NE(dist, nullptr);
+    ASSERT_NE(vel, nullptr);
+    hands::Type(vel, QStringLiteral("4000"));
+    hands::Type(dist, QStringLiteral("3000"));
+    const int64_t masterVel = ProjectValue(*reg, "VirtualMaster.Vel"), masterDist = ProjectValue(*reg, "VirtualMaster.Dist");
+    ASSERT_GT(masterVel, 0) << vel->text().toStdString();
+    ASSERT_GT(masterDist, 0) << dist->text().toStdString();
+
+    // File > Save, File > Close and File > Open (the status line follows the
+    // profiles the project holds as it is opened), then Device > Download:
+    // the drive holds what was typed.
+    SaveDialogAnswers answers(path);
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Save"));
+    ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+    ASSERT_TRUE(ProcessUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return kor4->GetDocuments().empty();
+    }));
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
+    ASSERT_TRUE(ProcessUntil([&] { return kor4->GetDocuments().size() == 1u; })) << AllBoxes();
+    made = dynamic_cast<ZentarBaseDoc*>(kor4->GetDocuments().front());
+    ASSERT_NE(made, nullptr);
+    view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    reg = &made->GetCoRegistry();  // the reopened project's
+    EXPECT_EQ(ProjectValue(*reg, "VirtualMaster.Dist"), masterDist);
+    EXPECT_EQ(ProjectValue(*reg, "Profile.TableSize"), 2);
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
+    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made, roundtrip::kKor4Module));
+    boxes.clear();
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_EQ(DriveValue(sim, "20669,9239"), 1);  // VirtualMaster.VirtualMasterEnable
+    EXPECT_EQ(DriveValue(sim, "20669,8198"), masterDist);  // VirtualMaster.Dist
+    EXPECT_EQ(DriveValue(sim, "20669,8197"), masterVel);   // VirtualMaster.Vel
+    EXPECT_TRUE(ProcessUntil([&] { return StatusLine(frame).rfind("Drive Disabled. ", 0) == 0; })) << StatusLine(frame);
+
+    // The drive's enable input off: Gear Activate moves nothing, and the
+    // user is told why.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Gearing")));
+    {
+        QAbstractButton* activate = ButtonOf(view, kGearActivate);
+        ASSERT_NE(activate, nullptr);
+        ASSERT_TRUE(ProcessUntil([&] { return activate->isEnabled(); })) << "Gear Activate stays greyed online";
+        QTest::mousePress(activate, Qt::LeftButton);
+        EXPECT_TRUE(ProcessUntil([&] { return !boxes.empty(); })) << "the user is not told";
+        QTest::mouseRelease(activate, Qt::LeftButton);
+        ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+        EXPECT_EQ(boxes[0].rfind("Gearing was refused by the device.", 0), 0u) << boxes[0];
+        EXPECT_NE(boxes[0].find("The drive is disabled"), std::string::npos) << boxes[0];
+        EXPECT_EQ(DriveValue(sim, "20486,8298"), 0);  // MotorAxis.CommandingMotion
+        boxes.clear();
+    }
+
+    // Enabled, Gear Activate held: the axis is geared (to a master at rest),
+    // and the status line says so; let go, the drive is idle again.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
+    EXPECT_TRUE(ProcessUntil([&] { return StatusLine(frame) == "Drive Ready and Idle"; })) << StatusLine(frame);
+    {
+        QAbstractButton* activate = ButtonOf(view, kGearActivate);
+        ASSERT_NE(activate, nullptr);
+        QTest::mousePress(activate, Qt::LeftButton);
+        EXPECT_TRUE(ProcessUntil([&] { return StatusLine(frame) == "Gearing,"; })) << StatusLine(frame);
+        EXPECT_EQ(DriveValue(sim, "20486,8298"), 1);
+        QTest::mouseRelease(activate, Qt::LeftButton);
+        EXPECT_TRUE(ProcessUntil([&] { return StatusLine(frame) == "Drive Ready and Idle"; })) << StatusLine(frame);
+        EXPECT_EQ(DriveValue(sim, "20486,8298"), 0);
+    }
+
+    // A jog held on its page: the status line names it.
+    ASSERT_NE(ShowJogZero(*made, view), nullptr);
+    {
+        QAbstractButton* plus = HeldButtonOf(view, kJogPlusButton);
+        ASSERT_NE(plus, nullptr);
+        ASSERT_TRUE(ProcessUntil([&] { return plus->isEnabled(); }));
+        QTest::mousePress(plus, Qt::LeftButton);
+        EXPECT_TRUE(ProcessUntil([&] { return StatusLine(frame) == "Jog0,"; })) << StatusLine(frame);
+        QTest::mouseRelease(plus, Qt::LeftButton);
+        EXPECT_TRUE(ProcessUntil([&] { return StatusLine(frame) == "Drive Ready and Idle"; })) << StatusLine(frame);
+    }
+
+    // The Virtual Master page's Initiate: the master runs the distance typed
+    // and ends there (MasterAxis.PosnFeedbackInCounts); its > held runs it on.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Virtual Master")));
+    {
+        const int64_t from = DriveValue(sim, "20507,8452");
+        QAbstractButton* initiate = ButtonOf(view, kMasterInitiate);
+        ASSERT_NE(initiate, nullptr);
+        ASSERT_TRUE(ProcessUntil([&] { return initiate->isEnabled(); })) << "Initiate stays greyed online";
+        QTest::mouseClick(initiate, Qt::LeftButton);
+        EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20669,9558") == 1; }))  // VirtualMaster.CommandComplete
+            << "the master's run does not end";
+        EXPECT_EQ(DriveValue(sim, "20507,8452") - from, masterDist);
+        EXPECT_EQ(DriveValue(sim, "20669,8202"), 0) << "the drive clears the initiate it finished";
+        QAbstractButton* initiateBox = ButtonOf(view, kMasterInitiateBox);
+        ASSERT_NE(initiateBox, nullptr);
+        EXPECT_TRUE(ProcessUntil([&] { return !initiateBox->isChecked(); })) << "the Initiate box stays ticked";
+        QAbstractButton* plus = ButtonOf(view, kMasterPlus);
+        ASSERT_NE(plus, nullptr);
+        QTest::mousePress(plus, Qt::LeftButton);
+        EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20507,8452") - from > masterDist; }));
+        QTest::mouseRelease(plus, Qt::LeftButton);
+        EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20669,9559") == 0; }));  // CommandInProgress
+    }
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    // The Analog Input page online: its channel switched on and 1 typed into
+    // its Set Max field. Device > Update Drive sends the channel's switch and
+    // not the Set Max, which only its own button sends: the drive keeps its
+    // maximum voltage.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Analog Input")));
+    {
+        QAbstractButton* channel = ButtonOf(view, kAnalogChannelBox);
+        ASSERT_NE(channel, nullptr);
+        ASSERT_FALSE(channel->isChecked());
+        QTest::mouseClick(channel, Qt::LeftButton, {}, QPoint(4, channel->height() / 2));
+        QLineEdit* setMax = ControlOf<QLineEdit>(view, kAnalogSetMaxField);
+        ASSERT_NE(setMax, nullptr);
+        ASSERT_TRUE(ProcessUntil([&] { return setMax->isEnabled(); })) << "Set Max stays greyed";
+        hands::Type(setMax, QStringLiteral("1"));
+        ASSERT_EQ(ProjectValue(*reg, "DriveAnalogInput.SetMax"), 1) << setMax->text().toStdString();
+        const int64_t maxVoltage = DriveValue(sim, "20533,8632");  // DriveAnalogInput.MaxVoltageValue
+        sim.Command(R"({"cmd":"regdev_writes"})");  // the writes so far are not the update's
+        ASSERT_TRUE(ProcessUntil([&] { return menus::Enabled(frame, "&Device", "&Update Drive"); }))
+            << "Update Drive stays greyed after the channel was switched on";
+        ASSERT_TRUE(menus::Choose(frame, "&Device", "&Update Drive"));
+        EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20533,8861") == 1; }))  // ChannelEnable
+            << AllBoxes();
+        const std::string writes = sim.Command(R"({"cmd":"regdev_writes"})");
+        EXPECT_NE(writes.find("\"5035.229d\""), std::string::npos) << "Update sent no channel switch: " << writes;
+        EXPECT_EQ(writes.find("\"5035.21ba\""), std::string::npos) << "Update sent Set Max: " << writes;
+        EXPECT_EQ(DriveValue(sim, "20533,8632"), maxVoltage);
+        EXPECT_FALSE(menus::Enabled(frame, "&Device", "&Update Drive")) << "an update still waits after it";
+    }
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    // Device > Upload Drive into a new project: it holds what was typed.
+    ZentarBaseDoc* uploaded = NewProjectThroughMenu(app, kor4, QStringLiteral("Kor-4 Setup"));
+    ASSERT_NE(uploaded, nullptr);
+    ASSERT_NO_FATAL_FAILURE(UploadDriveInto(*uploaded, frame));
+    EXPECT_EQ(ProjectValue(uploaded->GetCoRegistry(), "VirtualMaster.Dist"), masterDist);
+    EXPECT_EQ(ProjectValue(uploaded->GetCoRegistry(), "VirtualMaster.Vel"), masterVel);
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+    std::filesystem::remove(path);
 }
 
 }  // namespace

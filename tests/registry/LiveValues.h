@@ -20,7 +20,8 @@ namespace livevalues {
 // '*' stands for any run of characters; "Object.Pattern" for one object only.
 inline const char* const kCommands[] = {"*Activate", "*Initiate*", "Start", "Stop", "Clear*", "Reset*", "Serial*",
                                  "WarmStart", "DefineHomeNow", "Suspend", "Resume", "*AutoTune",
-                                 "InputInstance.Force", "ForceEnable", "ControlWordInstance.Value"};
+                                 "InputInstance.Force", "ForceEnable", "ControlWordInstance.Value", "SetMax",
+                                 "SetMin"};
 inline const char* const kReadings[] = {
     "AtVel",          "*CommandComplete", "CommandInProgress", "Accelerating",     "Decelerating",
     "ProfileLimited", "LimitDistHit",     "*Active",           "*Valid",           "*Status",

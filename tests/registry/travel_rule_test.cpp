@@ -83,6 +83,46 @@ TEST(TravelRule, NoCommandOrLiveReadingTravelsWithAProjectOfAnyKind) {
     }
 }
 
+// Every command of the registry below node that an online change would
+// leave waiting for Device > Update Drive, as "Object....Name".
+void Updated(CoRegistry& reg, RegNode* node, const std::string& parent, const std::set<std::string>& excepted,
+             std::string& found, int& commands) {
+    for (const auto& c : node->Children()) {
+        auto* child = static_cast<RegNode*>(c.get());
+        const std::string name = NameOf(reg, child->GetId());
+        if (!IsAtomicId(child->GetId())) {
+            Updated(reg, child, name.empty() ? parent : name, excepted, found, commands);
+            continue;
+        }
+        const char* what = ClassOf(parent, name);
+        if (!what || std::strcmp(what, "a command") != 0 || excepted.count(parent + "." + name)) continue;
+        ++commands;
+        if (!child->IsUpdatedToRam()) continue;
+        std::string full;
+        child->GetFullName(full);
+        found += full + "\n";
+    }
+}
+
+// Device > Update Drive sends only settings: a command (an initiate, an
+// activate, a stop, the analog input's Set Max and Set Min) reaches the
+// drive only by its own button, never because Update was chosen after it
+// changed in the project.
+TEST(TravelRule, NoCommandWaitsForTheUpdateToTheDrivesRam) {
+    const std::set<std::string> excepted = Exceptions();
+    for (const Kind& k : kKinds) {
+        SCOPED_TRACE(std::to_string(k.type) + " rev " + std::to_string(k.rev));
+        auto reg = MakeRegistry(k.type, k.rev);
+        wholetransfer::MakeNestedInstances(*reg);
+        wholetransfer::MakeAHome(*reg);
+        std::string found;
+        int commands = 0;
+        Updated(*reg, reg->GetDataRoot(), "", excepted, found, commands);
+        EXPECT_GT(commands, 20);
+        EXPECT_EQ(found, "");
+    }
+}
+
 // A project whose motion objects were running when it was uploaded (their
 // commands and status flags set) saves, reopens and encodes none of them:
 // the reopened project holds each at its default, and a setting beside
@@ -130,15 +170,19 @@ TEST(TravelRule, ARunningMotionIsNotSavedWithTheProject) {
 
 // The present states of a drive: an output line's on or off, a forced
 // input, the values in a queue, an analog output's overridden level, a
-// selector's selection. Each is given its instance, as a project set up on
-// the drive holds them; beside it the setting of the same instance that
-// follows or precedes it in the instance's data (0: none).
+// selector's selection; and the triggers older projects held: the analog
+// input's Set Max and Set Min, which make the drive take its present input
+// as the end of its range. Each is given its instance (placeholder 0: the
+// object has none), as a project set up on the drive holds them; beside it
+// the setting of the same instance that follows or precedes it in the
+// instance's data (0: none).
 struct State {
     const char* name;
     RegistryIdType object, placeholder;
     short number;
     RegistryIdType state, setting;
     std::vector<RegistryIdType> At(RegistryIdType item) const {
+        if (!placeholder) return {object, item, 0, 0, 0};
         return {object, static_cast<RegistryIdType>((placeholder & 0xFF00) | number), item, 0, 0};
     }
 };
@@ -152,11 +196,14 @@ const State kStates[] = {
     {"DriveAnalogOutput.1.SoftwareOverrideRawValue", 0x501C, 0xA0FF, 1, 0x2509, 0x23D6},  // MinMaxMode
     {"DriveAnalogOutput.1.SoftwareOverrideValue", 0x501C, 0xA0FF, 1, 0x250A, 0x21B6},     // MaxUserValue
     {"Selector.1.Selection", 0x500C, 0xB0FF, 1, 0x2094, 0},
+    {"DriveAnalogInput.SetMax", 0x5035, 0, 0, 0x21BA, 0x21B7},  // MinUserValue
+    {"DriveAnalogInput.SetMin", 0x5035, 0, 0, 0x21BB, 0x21B6},  // MaxUserValue
 };
 
 std::unique_ptr<CoRegistry> RegistryWithTheStates() {
     auto reg = MakeRegistry(REG_KOR3, 36);
     for (const State& s : kStates) {
+        if (!s.placeholder) continue;
         RegistryIdType at[MAX_REGISTRY_DEPTH] = {s.object, 0, 0, 0, 0};
         RegNode* object = reg->GetRegNode(at);
         EXPECT_NE(object, nullptr) << s.name;

@@ -446,6 +446,85 @@ class AxisTest(KorDriveCase):
         self.assertEqual(self.read((ax.MASTER, ax.POSN_COUNTS)), 1000, "the count follows the master")
         self.assertEqual(self.read((ax.MASTER, ax.VEL_FEEDBACK)), 4000)
 
+    def test_an_initiated_virtual_master_runs_its_distance_and_ends(self):
+        vm = ax.VIRTUAL_MASTER
+        # name, distance, what is written 0.25 s after the initiate (None: nothing), and the
+        # master's position and the initiate, in progress and complete flags 1 s after it
+        cases = [
+            ("runs its distance and ends", 2500, None, (2500, 0, 0, 1)),
+            ("backwards for a negative distance", -1500, None, (-1500, 0, 0, 1)),
+            ("its Stop ends it uncompleted", 2500, ((vm, ax.STOP), 1, 4), (1000, 0, 0, 0)),
+            ("SerialStop ends it uncompleted", 2500, ((vm, ax.SERIAL_STOP), 1, 2), (1000, 0, 0, 0)),
+            ("a jog takes over", 2500, ((vm, ax.SERIAL_MINUS), 1, 4), (1000 - 3000, 0, 1, 0)),
+            ("a release of a jog flag not held leaves it", 2500, ((vm, ax.SERIAL_PLUS), 0, 4), (2500, 0, 0, 1)),
+        ]
+        for name, dist, then, after in cases:
+            with self.subTest(name):
+                self.setUp()
+                self.write((vm, ax.DIST), dist)
+                self.write((vm, ax.INITIATE), 1, 2)
+                self.later(0.25)
+                self.assertEqual((self.read((vm, ax.COMMAND_IN_PROGRESS)), self.read((vm, ax.COMMAND_COMPLETE))), (1, 0))
+                if then:
+                    self.write(*then)
+                self.later(0.75)
+                self.assertEqual((self.read((ax.MASTER, ax.POSN_FEEDBACK)), self.read((vm, ax.INITIATE), 2),
+                                  self.read((vm, ax.COMMAND_IN_PROGRESS)), self.read((vm, ax.COMMAND_COMPLETE))), after)
+
+    def test_gearing_follows_an_initiated_master_as_far_as_it_goes(self):
+        self.write((ax.VIRTUAL_MASTER, ax.DIST), 1000)
+        self.write((ax.GEAR, ax.INITIATE), 1)
+        self.write((ax.VIRTUAL_MASTER, ax.INITIATE), 1, 2)
+        self.later(0.1)
+        self.assertEqual((self.position(), self.read((ax.MOTOR, ax.VEL_FEEDBACK))), (400, 4000))
+        self.later(1.0)
+        self.assertEqual((self.position(), self.read((ax.MOTOR, ax.VEL_FEEDBACK))), (1000, 0),
+                         "the motor stops where the master's run ended")
+        self.assertEqual(self.read((ax.PROFILER, 0xC800, ax.MOTION_STATE)), ax.GEARING << 10, "still geared")
+
+    def test_the_profilers_state_word_tells_what_the_motor_does(self):
+        state = (ax.PROFILER, 0xC800, ax.MOTION_STATE)
+        idle = ax.NO_MOTION << 10
+        self.assertEqual(self.read(state), idle)
+        self.assertEqual(self.read((ax.PROFILER, 0xC801, ax.MOTION_STATE)), idle)
+        self.assertEqual(self.read((ax.PROFILER, ax.TABLE_SIZE), 2), ax.PROFILERS, "the drive counts its profilers")
+        # name, command written (path, value, size), the state word while it runs, and the stop
+        jog = (ax.JOG, 0xAC02)
+        cases = [
+            ("jog 2", (jog + (ax.SERIAL_PLUS,), 1, 4), ax.JOGGING << 10 | 2, (jog + (ax.SERIAL_PLUS,), 0, 4)),
+            ("index 5", ((ax.INDEX, 0x8005, ax.INITIATE), 1, 2), ax.INDEXING << 10 | 5, ((ax.MOTOR, ax.STOP), 1, 2)),
+            ("home", ((ax.HOME, 0x8801, ax.INITIATE), 1, 2), ax.HOMING << 10, ((ax.MOTOR, ax.STOP), 1, 2)),
+            ("gearing", ((ax.GEAR, ax.SERIAL_ACTIVATE), 1, 2), ax.GEARING << 10, ((ax.GEAR, ax.SERIAL_ACTIVATE), 0, 2)),
+            ("torque mode", ((ax.TORQUE, ax.SERIAL_ACTIVATE), 1, 2), ax.TORQUE_MODE << 10,
+             ((ax.TORQUE, ax.SERIAL_ACTIVATE), 0, 2)),
+        ]
+        for name, start, running, stop in cases:
+            with self.subTest(name):
+                self.setUp()
+                if start[0][0] == ax.HOME:
+                    self.r.set_value([ax.MOTOR, ax.POSN_FEEDBACK], (5000).to_bytes(4, "big"))
+                self.write(*start)
+                self.later(0.1)
+                self.assertEqual(self.read(state), running)
+                self.write(*stop)
+                self.assertEqual(self.read(state), idle, "at rest once stopped")
+        with self.subTest("an index that ends by itself"):
+            self.setUp()
+            self.write((ax.INDEX, 0x8000, ax.INITIATE), 1, 2)
+            self.later(5)
+            self.assertEqual(self.read(state), idle)
+        with self.subTest("a cam table"):
+            self.setUp()
+            self.r.view = self.device.registry_view()
+            cam = (ax.CAM, 0x9503)
+            self.create_cam(cam, 0, [(0, 0), (100000, 10000)])
+            self.write(cam + (ax.INITIATE,), 1, 2)
+            self.assertEqual(self.read(state), ax.CAMMING << 10 | 3)
+            self.write((ax.CAM, ax.SUSPEND), 1, 2)
+            self.assertEqual(self.read(state), ax.CAMMING << 10 | 3, "suspended, the table is still the profile")
+            self.write((ax.CAM, ax.STOP), 1, 2)
+            self.assertEqual(self.read(state), idle)
+
     def test_the_master_position_is_in_the_master_units_the_drive_was_sent(self):
         vm = ax.VIRTUAL_MASTER
         # distance (at its decimals) per counts as a download writes them -> position, speed after 0.5 s at 4000 counts/s

@@ -125,6 +125,25 @@ TEST_F(DiagCalc, AnIndexPollsTheInitiateOfItsOwnInstanceWhileEnabled) {
     EXPECT_FALSE(index.IsAcquired());
 }
 
+// The virtual master's page polls the master's position and its Initiate,
+// which the drive clears once the master has gone its distance.
+TEST_F(DiagCalc, TheVirtualMasterPollsItsPositionAndItsInitiateWhileEnabled) {
+    const Address position = Addr({0x50BD, 0x2410}), initiate = Addr({0x50BD, 0x200A});
+    Set(position, 0);
+    Set(initiate, 1);
+    CalcOnlineVirtual master;
+    master.SetRegistry(&reg);
+    master.SetPollingEnable(TRUE);
+    for (const Address& a : {position, initiate}) {
+        FakeNode* polled = reg.Find(a.data());
+        ASSERT_NE(polled, nullptr);
+        ASSERT_EQ(polled->subs.size(), 1u);
+        EXPECT_EQ(polled->subs[0].poll, 1);
+    }
+    master.SetPollingEnable(FALSE);
+    EXPECT_TRUE(reg.Find(initiate.data())->subs.empty());
+}
+
 // A registry whose collection holds only the instances it was given.
 class SparseRegistry : public FakeRegistry {
 public:

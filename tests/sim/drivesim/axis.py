@@ -28,7 +28,13 @@ that touches the store:
   (CommandInProgress, AtVel) and once it has ended (CommandComplete, and the
   index object's AnyCommandComplete); a stop ends it uncompleted;
 - master velocity: the virtual master's SerialPlus/SerialMinus run it at
-  its Vel; SerialStop non-zero holds it still;
+  its Vel; its Initiate runs it its Dist at its Vel and ends (the Initiate
+  back to 0, CommandComplete 1); SerialStop non-zero holds it still and its
+  Stop ends a run;
+- the motion profiler's state word (PROFILER, MOTION_STATE) tells what
+  the motor does: homing, the index, jog or cam table that runs, gearing,
+  torque mode, or no motion (NO_MOTION: at rest, in position; derived, as
+  is the auto-tune's run, which no profiler commands);
 - a stop (MotorAxis.Stop, which also ends a running program; a jog's Stop, Gear.Stop, a write of 0 to the
   flag that runs it) ends the motion at once;
 - a cam table's Initiate (the Cam object's instance) runs its points geared to
@@ -86,6 +92,11 @@ DRIVE_SERIAL_NUMBER, MODULE_SERIAL_NUMBER = 1604220117, 1605110342
 ANALOG_INPUT, ETHERNET_STATUS = 0x5035, 0x506F
 COMMAND_COMPLETE, COMMAND_IN_PROGRESS, POSN_CMD_IN_COUNTS = 0x2556, 0x2557, 0x2410
 ANY_COMMAND_COMPLETE = 0x2564
+# The motion profilers (MotionProfiler, PROFILERS instances) and the state word each reports
+# (item 8527): the kind of motion in bits 10 to 15, the number of the jog, index or cam that
+# runs in bits 0 to 9. Profiler 0 runs the motor's motion; the others stay without motion.
+PROFILER, MOTION_STATE, PROFILERS = 0x502C, 0x214F, 2
+HOMING, INDEXING, JOGGING, NO_MOTION, GEARING, CAMMING, TORQUE_MODE = 1, 2, 3, 4, 7, 8, 9
 # An index instance's state: Accelerating, AtVel, CommandComplete, CommandInProgress,
 # Decelerating, LimitDistHit, PLSStatus; and the index object's AnyCommandComplete and
 # ProfileLimited.
@@ -189,6 +200,10 @@ def _cam(n):
     return 0x9500 + n
 
 
+def _profiler(n):
+    return 0xC800 + n
+
+
 def cam_points(blob):
     """The points of a cam table's CamTableArray, [(master, follower)] as the
     stored integers, absolute from the table's start: the kind word, then a
@@ -253,6 +268,7 @@ class Axis:
         self.master_vel = 0.0
         self.mode = None  # ("jog", n, sign) ("gear",) ("torque",) ("index", n, left) ("home", n)
         self.master_mode = 0  # -1, 0 or 1: the virtual master's direction
+        self.master_left = None  # counts the initiated virtual master has still to go, or None
         self.program_until = 0.0
         self.at = self.clock()
         self.written = {}  # path -> the bytes the model last put there
@@ -278,6 +294,8 @@ class Axis:
                 ((VIRTUAL_MASTER, SERIAL_STOP), 2, 0), ((VIRTUAL_MASTER, VEL), 4, 4000),
                 ((VIRTUAL_MASTER, ACCEL), 4, 100000), ((VIRTUAL_MASTER, DECEL), 4, 100000),
                 ((VIRTUAL_MASTER, VM_ENABLE), 2, 1),
+                ((VIRTUAL_MASTER, INITIATE), 2, 0), ((VIRTUAL_MASTER, STOP), 4, 0),
+                ((VIRTUAL_MASTER, DIST), 4, 10000),
                 ((MASTER, VEL_FEEDBACK), 4, 0), ((MASTER, POSN_COUNTS), 4, 0),
                 ((PROGRAM, ANY_ACTIVE), 2, 0),
                 ((CAM, STOP), 2, 0), ((CAM, SUSPEND), 2, 0), ((CAM, RESUME), 2, 0), ((CAM, RESUME_AVAILABLE), 4, 0)):
@@ -304,6 +322,8 @@ class Axis:
                 _put(store, (INDEX, _index(n), rid), 0)
         for rid in INDEX_OBJECT_STATE:
             _put(store, (INDEX, rid), 0)
+        for n in range(PROFILERS):
+            _put(store, (PROFILER, _profiler(n), MOTION_STATE), NO_MOTION << 10)
         self.at = self.clock()
         self._publish(store)
 
@@ -343,9 +363,17 @@ class Axis:
         self.at = now
         # The virtual master.
         if self._value(store, (VIRTUAL_MASTER, SERIAL_STOP)):
-            self.master_mode = 0
+            self._end_master(store)
         self.master_vel = self.master_mode * abs(self._value(store, (VIRTUAL_MASTER, VEL), 4000))
-        self.master_pos += self.master_vel * dt
+        master_step = self.master_vel * dt
+        if self.master_left is not None and abs(master_step) >= self.master_left:
+            # The initiated run ends within this step, at its distance.
+            master_step = self.master_mode * self.master_left
+            self._end_master(store, completed=True)
+            self.master_vel = 0.0
+        elif self.master_left is not None:
+            self.master_left -= abs(master_step)
+        self.master_pos += master_step
         # The motor.
         m = self.mode
         if m is None:
@@ -353,7 +381,9 @@ class Axis:
         elif m[0] == "jog":
             self.vel = m[2] * abs(self._value(store, (JOG, _jog(m[1]), VEL), 10000)) * self._counts_per_velocity(store)
         elif m[0] == "gear":
-            self.vel = self.master_vel
+            # The motor goes as far as the master went (a run that ended
+            # within the step went only part of it).
+            self.vel = master_step / dt if dt else self.master_vel
         elif m[0] == "torque":
             self.vel = abs(self._value(store, (TORQUE, VELOCITY_LIMIT), 20000)) * self._counts_per_velocity(store)
         elif m[0] == "tune":
@@ -437,6 +467,26 @@ class Axis:
     def following_error_at(self, t):
         """The following error (counts) at the moment t."""
         return self.velocity_at(t) * LAG_S
+
+    def _end_master(self, store, completed=False):
+        """The virtual master stops: an initiated run that went its distance
+        is complete; its Initiate goes back to 0 either way."""
+        if self.master_left is not None:
+            _put(store, (VIRTUAL_MASTER, INITIATE), 0, 2)
+            _put(store, (VIRTUAL_MASTER, COMMAND_COMPLETE), 1 if completed else 0)
+        self.master_left = None
+        self.master_mode = 0
+
+    def _motion_state(self):
+        """The state word of the profiler that runs the motor."""
+        m = self.mode
+        kind, n = NO_MOTION, 0
+        if m and m[0] in ("jog", "index", "cam", "cam suspended"):
+            kind = {"jog": JOGGING, "index": INDEXING}.get(m[0], CAMMING)
+            n = m[1] & 0x3FF
+        elif m and m[0] in ("home", "gear", "torque"):
+            kind = {"home": HOMING, "gear": GEARING, "torque": TORQUE_MODE}[m[0]]
+        return kind << 10 | n
 
     def _end(self, store, completed=False):
         """The motion ends: the command flags of a finished or stopped index
@@ -557,7 +607,8 @@ class Axis:
                             ((VIRTUAL_MASTER, POSN_COMMAND), round(self.master_pos)),
                             ((VIRTUAL_MASTER, POSN_CMD_IN_COUNTS), round(self.master_pos)),
                             ((VIRTUAL_MASTER, COMMAND_IN_PROGRESS), 1 if self.master_mode else 0),
-                            ((TORQUE, COMMAND_IN_PROGRESS), 1 if self.mode == ("torque",) else 0)):
+                            ((TORQUE, COMMAND_IN_PROGRESS), 1 if self.mode == ("torque",) else 0),
+                            ((PROFILER, _profiler(0), MOTION_STATE), self._motion_state())):
             if path in store or path[1] in (POSN_FEEDBACK, VEL_FEEDBACK):
                 _put(store, path, value)
                 self.written[path] = store[path][0]
@@ -610,14 +661,26 @@ class Axis:
             self.stop(store)
             self.program_until = 0.0
             _put(store, path, 0)
-        elif obj == VIRTUAL_MASTER and rid in (SERIAL_PLUS, SERIAL_MINUS):
+        elif obj == VIRTUAL_MASTER and len(path) == 2 and rid in (SERIAL_PLUS, SERIAL_MINUS):
             sign = 1 if rid == SERIAL_PLUS else -1
             if v and not self._value(store, (VIRTUAL_MASTER, SERIAL_STOP)):
+                self._end_master(store)  # a jog takes over from an initiated run
                 self.master_mode = sign
-            elif not v and self.master_mode == sign:
+            elif not v and self.master_mode == sign and self.master_left is None:
                 self.master_mode = 0
-        elif obj == VIRTUAL_MASTER and rid == SERIAL_STOP and v:
-            self.master_mode = 0
+        elif obj == VIRTUAL_MASTER and len(path) == 2 and rid == SERIAL_STOP and v:
+            self._end_master(store)
+        elif obj == VIRTUAL_MASTER and len(path) == 2 and rid == STOP and v:
+            self._end_master(store)
+            _put(store, path, 0)
+        elif obj == VIRTUAL_MASTER and len(path) == 2 and rid == INITIATE and v:
+            if self._value(store, (VIRTUAL_MASTER, SERIAL_STOP)):
+                _put(store, path, 0, 2)  # held still: nothing runs
+            else:
+                dist = self._value(store, (VIRTUAL_MASTER, DIST), 10000)
+                self.master_mode = 1 if dist >= 0 else -1
+                self.master_left = float(abs(dist))
+                _put(store, (VIRTUAL_MASTER, COMMAND_COMPLETE), 0)
         elif obj == JOG and len(path) == 3:
             n = path[1] & 0xFF
             if rid in (SERIAL_PLUS, SERIAL_MINUS):
@@ -708,7 +771,7 @@ class Axis:
         """A drive fault: the motion ends and the drive is disabled."""
         self.advance(store)
         self.stop(store)
-        self.master_mode = 0
+        self._end_master(store)
         bitmap, reset = FAULT_ITEMS[kind]
         _put(store, bitmap, self._value(store, bitmap) | bits)
         if reset not in store:
