@@ -4,6 +4,11 @@
 #include "corelib/IRegistry.h"
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/CUAppKor3.h"
+#include "projmodel/UAppNodeBase.h"
+#include "projmodel/fieldbus/UApp3Ethernet.h"
+#include "projmodel/fieldbus/UApp3EthernetEmail.h"
+#include "projmodel/fieldbus/UApp3MbSlaves.h"
+#include "projmodel/motion/CaptureQueueProfile.h"
 #include "projmodel/ZentarVariables.h"
 
 #include "platform/atomicfile.h"
@@ -28,43 +33,98 @@ bool IsHelpId(int id) { return id != -1 && id != 0; }
 
 constexpr short kDepth = 5;  // ids of a registry address
 
-// Derived: the objects whose instances only the device makes, the entries
-// of its fault, error and trip logs and the faults and errors it raises.
-// No page adds one to a project and no download or upload carries one
-// (they are the device's own records, kept out of the set-up it is sent),
-// so a project holds one only where it was made from what the device
-// reported.
-constexpr RegistryIdType kDeviceRecords[] = {0x5014 /* FaultLog */, 0x5091 /* DriveFaultLog */,
-                                             0x506A /* ErrorLog */,  0x5067 /* TripLog */,
-                                             0x5068 /* Xol4Error */, 0x5019 /* Fault */};
-
-// Derived: below interface revision 32 no transfer carries a real-time or
-// cyclic program and no page adds one, so a project holds one only as the
-// device's records are held.
-constexpr RegistryIdType kLoopPrograms[] = {0x50B8 /* RealTimeProgram */, 0x50BA /* CyclicProgram */};
-constexpr int kLoopProgramsTravelFrom = 32;
-
-// The project gets no instance of the object but as it gets the device's
-// own records.
-bool IsDeviceRecord(ZentarVariables& dictionary, RegistryIdType object) {
-    if (std::find(std::begin(kDeviceRecords), std::end(kDeviceRecords), object) != std::end(kDeviceRecords))
-        return true;
-    if (std::find(std::begin(kLoopPrograms), std::end(kLoopPrograms), object) == std::end(kLoopPrograms)) return false;
-    RevEnum rev{};
-    unsigned short base = 0;
-    return dictionary.GetInterfaceRev(rev, base) && static_cast<int>(rev) < kLoopProgramsTravelFrom;
+// The project tree shows a node of the class: the page that adds them.
+template <typename Page>
+bool Shows(UAppNodeBase* node) {
+    return dynamic_cast<Page*>(node) != nullptr;
 }
+bool NoPage(UAppNodeBase*) { return false; }
 
-// The project holds some instance in which the address, with its instance
-// field, names a variable.
-bool HoldsAnInstance(ZentarVariables& dictionary, const RegistryIdType (&address)[kDepth]) {
-    IRegistry* registry = dictionary.GetApp() ? dictionary.GetApp()->GetIRegistry() : nullptr;
-    if (!registry) return false;
-    for (unsigned short n = 0; n < 0xFF; ++n) {
-        RegistryIdType instance[kDepth] = {};
-        if (registry->ConvertInstance(address, instance, n) == S_OK) return true;
+// Derived: the objects of which a project gets instances only from the
+// device, unless the project shows the page named beside one, which adds
+// them. The entries of the device's fault, error and trip logs and the
+// faults and errors it raises are its own records; real-time and cyclic
+// programs, the drive's analog output channels and the lines of the drive
+// and of the option module come with an Upload only (a new project holds
+// none); e-mails and explicit messages are added on the Ethernet pages,
+// Modbus slaves on the Modbus master's page and profiles on the profiles
+// page, where the kind has them. Their words are offered while the project
+// holds such an instance, so that what a picker inserts names one.
+struct AddedOnlyBy {
+    RegistryIdType object;
+    RegistryIdType member;             // the object's numbered member; 0: its own instances
+    bool (*addingPage)(UAppNodeBase*);  // a node whose page adds them
+};
+constexpr AddedOnlyBy kAddedOnlyBy[] = {
+    {0x5014 /* FaultLog */, 0, NoPage},
+    {0x5091 /* DriveFaultLog */, 0, NoPage},
+    {0x506A /* ErrorLog */, 0, NoPage},
+    {0x5067 /* TripLog */, 0, NoPage},
+    {0x5068 /* Xol4Error */, 0, NoPage},
+    {0x5019 /* Fault */, 0, NoPage},
+    {0x50B8 /* RealTimeProgram */, 0, NoPage},
+    {0x50BA /* CyclicProgram */, 0, NoPage},
+    {0x501C /* DriveAnalogOutput */, 0, NoPage},
+    {0x5041 /* RkConnect */, 0x5155 /* RkIO */, NoPage},
+    {0x5041 /* RkConnect */, 0x5156 /* RkInput */, NoPage},
+    {0x5046 /* VrzConnect */, 0x515E /* VrzInput */, NoPage},
+    {0x506F /* Ethernet */, 0x5167 /* EthernetEmail */, Shows<UApp3EthernetEmail>},
+    {0x506F /* Ethernet */, 0x5168 /* EthernetExplicit */, Shows<UApp3Ethernet>},
+    {0x51F4 /* MbMaster */, 0, Shows<UApp3MbSlaves>},
+    {0x502C /* Profile */, 0, Shows<UApp3Profiles>},
+};
+
+bool AnyNode(UAppNodeBase* node, bool (*is)(UAppNodeBase*)) {
+    for (TqlNode<>* n = node; n; n = n->GetNext()) {
+        if (auto* u = dynamic_cast<UAppNodeBase*>(n); u && is(u)) return true;
+        if (auto* child = dynamic_cast<UAppNodeBase*>(n->GetChild() ? n->GetChild()->FindHead() : nullptr))
+            if (AnyNode(child, is)) return true;
     }
     return false;
+}
+
+bool IsPlaceholder(RegistryIdType id) { return (id & 0x8000) && (id & 0xFF) == 0xFF; }
+
+// The project can add no instance of what the address's value fields name:
+// an object of the table above whose page the project does not show, or an
+// instance within an instance (a jog's select lines), which no page adds.
+bool NoPageAdds(ZentarVariables& dictionary, const RegistryIdType (&address)[kDepth]) {
+    int placeholders = 0;
+    for (RegistryIdType id : address) placeholders += IsPlaceholder(id) ? 1 : 0;
+    if (placeholders > 1) return true;
+    auto* app = dynamic_cast<CUAppKor3*>(dictionary.GetApp());
+    UAppNodeBase* root = app ? app->GetUappRoot() : nullptr;
+    for (const AddedOnlyBy& o : kAddedOnlyBy)
+        if (address[0] == o.object && (o.member == 0 || address[1] == o.member))
+            return !root || !AnyNode(root, o.addingPage);
+    return false;
+}
+
+// The project holds some instance in which the address, with its value
+// fields, names a variable (for an instance within an instance, both).
+bool HoldsAnInstance(IRegistry& registry, const RegistryIdType (&address)[kDepth], int depth = 0) {
+    for (unsigned short n = 0; n < 0xFF; ++n) {
+        RegistryIdType instance[kDepth] = {};
+        const HRESULT hr = registry.ConvertInstance(address, instance, n);
+        if (hr == E_FAIL) return false;  // no value field left
+        if (hr == S_OK) return true;
+        if (depth > 0) continue;
+        // A field within the instance: the instance must exist first.
+        int field = 0;
+        while (field < kDepth && !IsPlaceholder(instance[field])) ++field;
+        if (field == kDepth) continue;
+        RegistryIdType stem[kDepth] = {};
+        std::copy(address, address + field, stem);
+        RegistryIdType held[kDepth] = {};
+        if (registry.ConvertInstance(stem, held, n) == S_OK && HoldsAnInstance(registry, instance, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+bool HoldsAnInstance(ZentarVariables& dictionary, const RegistryIdType (&address)[kDepth]) {
+    IRegistry* registry = dictionary.GetApp() ? dictionary.GetApp()->GetIRegistry() : nullptr;
+    return registry && HoldsAnInstance(*registry, address);
 }
 
 }  // namespace
@@ -132,7 +192,7 @@ DragDataNode* DragDataNode::CreateRoot(ZentarVariables* dictionary, EnumUserLeve
     }
     if (!table || !table[0].label) return nullptr;
     m_pDictionary = dictionary;
-    m_bProgramText = table == ProgramTreeItems || table == ProgramTreeItemsSystem;
+    m_bProgramText = m_bProgramText || table == ProgramTreeItems || table == ProgramTreeItemsSystem;
     m_UserLevel = level;
     m_UserLevelGroup = group;
     // The registry enumerates only what the level shows.
@@ -260,8 +320,9 @@ void DragDataNode::_AddRegistryLeaves(const tagTreeItem* row, DragDataNode*& las
             bool offered = visible;
             if (offered) {
                 fresh->_LoadLeafItemData(handle, row->level + depth - hiddenAbove, prefix);
-                // A variable a program cannot use is not offered.
-                offered = kind != DRAGKIND_ATOMIC || !m_bProgramText || fresh->_ProgramCanUse();
+                // A variable or command a program cannot use is not offered.
+                const bool leaf = kind == DRAGKIND_COMMAND || kind == DRAGKIND_ATOMIC || kind == DRAGKIND_SELECTION;
+                offered = !leaf || !m_bProgramText || fresh->_ProgramCanUse(kind == DRAGKIND_ATOMIC);
             }
             if (offered) {
                 _InsertIntoDragTree(last, fresh);
@@ -278,17 +339,19 @@ void DragDataNode::_AddRegistryLeaves(const tagTreeItem* row, DragDataNode*& las
     }
 }
 
-bool DragDataNode::_ProgramCanUse() {
+bool DragDataNode::_ProgramCanUse(bool variable) {
     std::string drag;
-    if (!GetDragData(drag) || drag.empty() || drag[0] == '\n') return true;
+    if (!GetDragData(drag) || drag.empty()) return true;
+    // A value field names an instance: one the project cannot add is named
+    // while the project holds such an instance (a command's line too).
+    RegistryIdType address[kDepth] = {};
+    if (drag.find('#') != std::string::npos && m_pDictionary &&
+        m_pDictionary->GetVarHandleRegAddr(m_nVarHandle, address, kDepth) && NoPageAdds(*m_pDictionary, address) &&
+        !HoldsAnInstance(*m_pDictionary, address))
+        return false;
+    if (!variable || drag[0] == '\n') return true;
     // The dictionary finds it by the text its drag inserts.
     if (!m_pDictionary || m_pDictionary->GetVarHandle(drag.c_str(), static_cast<int>(drag.size())) <= 0) return false;
-    // A value field names an instance: one of a record only the device
-    // makes is named while the project holds such a record.
-    RegistryIdType address[kDepth] = {};
-    if (drag.find('#') != std::string::npos && m_pDictionary->GetVarHandleRegAddr(m_nVarHandle, address, kDepth) &&
-        IsDeviceRecord(*m_pDictionary, address[0]) && !HoldsAnInstance(*m_pDictionary, address))
-        return false;
     // The language assigns or reads it: numbers, Booleans and events are
     // assigned and read; a text is only assigned a quoted text and an
     // address only set with @=; a selection is assigned and tested by the

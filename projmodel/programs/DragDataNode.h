@@ -55,6 +55,9 @@ public:
     DragDataNode* CreateRoot(ZentarVariables* dictionary, EnumUserLevel level, EnumUserLevelGroup group,
                              const tagTreeItem* table, EnumFilterDragDataNode filter);
     void SetProgressBar(CProgressBar* bar) { m_pProgressBar = bar; }
+    // The tree's drags insert program text (a program editor's picker): it
+    // offers only variables a program can use, as the program trees do.
+    void SetProgramText(bool programText) { m_bProgramText = programText; }
 
     // Sorts by column-0 text every sibling chain at tree level `level` or deeper.
     static void SortMeAndSiblings(int level, DragDataNode* node);
@@ -118,11 +121,12 @@ protected:
     void _LoadTreeItemData(const tagTreeItem* row);
     void _LoadLeafItemData(int handle, int treeLevel, const std::string& prefix);
     void _AddRegistryLeaves(const tagTreeItem* row, DragDataNode*& last, DragDataNode*& fresh);
-    // Whether a program can use the variable the leaf's drag text names (a
-    // value field "#" as it stands): the dictionary finds it by that text
-    // and the language can assign or read a variable of its type and
-    // access. Text that is no name passes.
-    bool _ProgramCanUse();
+    // Whether a program can use what the leaf's drag text names: a value
+    // field "#" names an instance the project holds or can add; and a
+    // variable (a value field as it stands) is one the dictionary finds by
+    // that text and the language can assign or read, of its type and
+    // access. A command, or text that is no name, passes the latter.
+    bool _ProgramCanUse(bool variable);
     static void _InsertIntoDragTree(DragDataNode*& last, DragDataNode*& fresh);
 
 private:

@@ -79,6 +79,7 @@ void PrgTreeMenu::Rebuild() {
     UAppNodeBase* node = GetOwnerNode();
     auto* kor3 = dynamic_cast<CUAppKor3*>(node ? node->GetUApp() : nullptr);
     auto* root = new DragDataNode(nullptr, level, static_cast<EnumUserLevelGroup>(0), m_filter);
+    root->SetProgramText(m_programText);
     DragDataNode* top = root->CreateRoot(kor3 ? &kor3->GetVariables() : nullptr, level,
                                          static_cast<EnumUserLevelGroup>(0), TreePopUpVariables, m_filter);
     if (!top) {

@@ -20,6 +20,10 @@ public:
 
     void SetDragFilter(EnumFilterDragDataNode filter) { m_filter = filter; }
     EnumFilterDragDataNode GetDragFilter() const { return m_filter; }
+    // A program's picker: its words go into the program text, so it offers
+    // only the variables a program can use (a page picking a source takes
+    // any variable).
+    void SetProgramText(bool programText) { m_programText = programText; }
 
     // Binds the tree list: the level menu, the images, then the tree.
     int SubRoutineFirstChangeMapping(IViewkit* control) override;
@@ -48,6 +52,7 @@ private:
     TqlOnCmdItem m_levelMenu;
     DragDataNode* m_pRoot = nullptr;  // head of the top-level chain, owned
     EnumUserLevel m_treeLevel = static_cast<EnumUserLevel>(8);
+    bool m_programText = false;
     unsigned m_registryType;
     EnumFilterDragDataNode m_filter = DRAGFILTER_NORMAL;
 };

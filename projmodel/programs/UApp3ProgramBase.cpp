@@ -303,6 +303,7 @@ BOOL UApp3ProgramBase::ShowVariablesTree(int filter) {
     auto popup = std::make_unique<PrgTreeMenu>(static_cast<unsigned>(type));
     popup->SetCaption("Select Variables From Tree");
     popup->SetDragFilter(static_cast<EnumFilterDragDataNode>(filter));
+    popup->SetProgramText(true);
     popup->SetIRegistry(registry);
     popup->SetComParameters(GetUApp());
     // A second tree is refused and dropped; the open one shows.

@@ -31,6 +31,7 @@
 #include "tests/caldx/NewDialog.h"
 #include "tests/caldx/UserHands.h"
 #include "viewkit/CoSvcTabCtrl.h"
+#include "viewkit/editors/CoSvcObjEditCtrl.h"
 #include "tests/sim/SimDevice.h"
 #include "tests/sim/SimValues.h"
 #include "trace/Utils.h"
@@ -792,6 +793,74 @@ TEST_F(UserRoad, OnlineSettingsTypedOnAPageReachTheDriveByUpdate) {
 // The same beside the Kor-4 drive of scripts/run --sim=kor4.
 TEST_F(Kor4Road, OnlineSettingsTypedOnAPageReachTheDriveByUpdate) {
     TypedOnlineReachesTheDriveByUpdate("CaldxKor4Update-", "update.kor4", QStringLiteral("Kor-4 Setup"));
+}
+
+// A program typed into its page's editor as a user types it stays as typed:
+// once the page has been left and shown again, the editor's Undo (Ctrl+Z)
+// has nothing to take back (the text the page put into the editor is no
+// edit of the user's), so the program is not emptied; Save keeps it, the
+// toolbar's Download carries it to the drive scripts/run started, and a
+// second new project's Upload brings it back as typed.
+TEST_F(UserRoad, AProgramTypedOnItsPageStaysThroughUndoSaveDownloadAndUpload) {
+    ZentarBaseDoc* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserProgram-", "program.kor3", made));
+    ZentarView* view = ViewOf(made);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
+    UApp3CommonInstances* programs = ProgramsOf(made);
+    ASSERT_NE(programs, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
+    ASSERT_EQ(programs->Instances().size(), 1u) << AllBoxes();
+    const QString caption = QString::fromStdString(programs->Instances()[0]->GetCaption());
+    CoSvcObjEditCtrl* editor = nullptr;
+    auto showProgram = [&] {
+        editor = nullptr;
+        if (!hands::ClickNode(view, caption)) return false;
+        return ProcessUntil([&] {
+            editor = view->findChild<CoSvcObjEditCtrl*>();
+            return editor && editor->isVisible();
+        });
+    };
+    ASSERT_TRUE(showProgram());
+    editor->setFocus();
+    for (const char* line : {"Jog.1.InitiateJogPlus", "Wait For Time 100", "Jog.1.Stop"}) {
+        QTest::keyClicks(editor, QString::fromLatin1(line));
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    QCoreApplication::processEvents();
+    const std::string typed = editor->text().toStdString();
+    ASSERT_NE(typed.find("Wait For Time 100"), std::string::npos) << typed;
+
+    // Another page, then the program's again: Undo leaves the text whole.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Status")));
+    ASSERT_TRUE(showProgram());
+    EXPECT_EQ(editor->text().toStdString(), typed);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->text().toStdString(), typed);
+
+    // Saved, downloaded and uploaded into a second project, as typed.
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Save")));
+    ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
+    auto programText = [&](ZentarBaseDoc* doc) {
+        UApp3CommonInstances* in = ProgramsOf(doc);
+        auto* p = in && !in->Instances().empty() ? dynamic_cast<UApp3ProgramBase*>(in->Instances()[0]) : nullptr;
+        return p ? p->GetText() : std::string("<no program>");
+    };
+    EXPECT_EQ(programText(made), typed);
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ZentarBaseDoc* copy = NewKor3();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(ViewOf(copy)));
+    hands::ScannerVisit upload;
+    hands::InScannerPick(&upload, kLocalhost, "127.0.0.1", "1");
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
+    ASSERT_TRUE(upload.listed);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    EXPECT_EQ(programText(copy), typed) << AllBoxes();
+    Quit();
 }
 
 // Online to the drive scripts/run started: a new project with a program made

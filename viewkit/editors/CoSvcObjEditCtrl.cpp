@@ -325,7 +325,9 @@ void CoSvcObjEditCtrl::SetWholeText(const std::string& text) {
     QsciScintilla::setReadOnly(false);
     setEolMode(text.find('\n') != std::string::npos && text.find("\r\n") == std::string::npos ? EolUnix : EolWindows);
     SendScintilla(SCI_SETTEXT, text.c_str());
-    // The program's own text, not a change of the user's.
+    // The program's own text, not a change of the user's: an undo cannot
+    // take it back out of the editor.
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
     setModified(false);
     QsciScintilla::setReadOnly(readOnly);
 }

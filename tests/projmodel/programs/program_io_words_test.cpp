@@ -10,6 +10,7 @@
 #include "projmodel/programs/DragTreeModel.h"
 #include "projmodel/programs/DragTreeTables.h"
 #include "projmodel/programs/PrgPopUps.h"
+#include "projmodel/programs/PrgTreeMenu.h"
 #include "projmodel/programs/PrgWndCtrl.h"
 #include "projmodel/programs/UApp3Program.h"
 #include "projmodel/programs/UApp3Programs.h"
@@ -268,13 +269,17 @@ TEST_P(ProgramIoWords, AUserVariableIsAssignedAndReadAtEveryProgramLevel) {
     }
 }
 
-// Kor-3 at every interface revision from 28 to 36; the other kinds at one.
+// Kor-3 at every interface revision from 28 to 36; the other kinds, with
+// the module family's fieldbus types, at one.
 std::vector<Kind> KindsWithPrograms() {
     std::vector<Kind> kinds;
     for (int rev = 28; rev <= 36; ++rev) kinds.push_back(Kind{REG_KOR3, rev, kKorInputs, kKorOutputs});
     kinds.insert(kinds.end(), {Kind{REG_KOR4, 36, kKorInputs, kKorOutputs},
                                Kind{REG_VYXP, 36, Lines("DriveInput", 15), Lines("DriveOutput", 8)},
-                               Kind{REG_XOL4, 28, {}, {}}, Kind{REG_KOR3EIP, 36, kKorInputs, kKorOutputs}});
+                               Kind{REG_XOL4, 28, {}, {}}, Kind{REG_KOR3EIP, 36, kKorInputs, kKorOutputs},
+                               Kind{REG_KOR3DN, 36, kKorInputs, kKorOutputs},
+                               Kind{REG_KOR3PB, 36, kKorInputs, kKorOutputs},
+                               Kind{REG_KOR4EIP, 36, kKorInputs, kKorOutputs}});
     return kinds;
 }
 const std::vector<Kind> kKinds = KindsWithPrograms();
@@ -396,7 +401,8 @@ protected:
     struct LeafRun {
         std::string failures;
         size_t motion = 0, loop = 0;  // leaves compiled in motion and in real-time or cyclic programs
-        std::set<std::string> stems;  // the objects whose leaves compiled
+        size_t picked = 0;            // of the motion program's, words only the variables picker offered
+        std::set<std::string> stems;  // the objects whose leaves compiled with instance 1
     };
     using MakeInstanceOne = std::function<bool(const std::string& drag, const std::function<bool()>& exists)>;
     void CompileTreeLeaves(const std::function<bool(const std::string& drag)>& wanted, const MakeInstanceOne& make,
@@ -429,10 +435,11 @@ TEST_P(ProgramIoTransfer, AProgramOfIoWordsDownloadsAndUploadsBackEqual) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ProgramIoTransfer, ::testing::ValuesIn(kKinds), KindName);
 
-// The word a leaf's drag inserts with its value fields filled by instance 1.
-std::string WithInstanceOne(std::string word) {
+// The word a leaf's drag inserts with its value fields filled by instance 1
+// (or by `number`).
+std::string WithInstanceOne(std::string word, char number = '1') {
     for (char& c : word)
-        if (c == '#') c = '1';
+        if (c == '#') c = number;
     return word;
 }
 
@@ -464,11 +471,11 @@ std::string LeafUse(ZentarVariables& dict, const std::string& word, int handle, 
 // The leaves of a drag tree not seen before, each with its handle, and a
 // number variable among them; a node that is no leaf is checked to be the
 // stem of the leaves below it.
-std::vector<std::pair<std::string, int>> NewLeaves(ZentarVariables& dict, DragTreeModel& tree,
+std::vector<std::pair<std::string, int>> NewLeaves(ZentarVariables& dict, DragDataNode* top,
                                                    std::set<std::string>& seen, std::string& number,
                                                    std::string& failures) {
     std::vector<std::pair<std::string, int>> leaves;
-    DragTree::Walk(tree.Top(), [&](DragDataNode* n) {
+    DragTree::Walk(top, [&](DragDataNode* n) {
         std::string drag;
         int handle = 0;
         if (n->GetDragType() != DRAG_HANDLE || !n->GetDragData(drag) || !n->GetDragData(handle)) return;
@@ -497,6 +504,15 @@ std::vector<std::pair<std::string, int>> NewLeaves(ZentarVariables& dict, DragTr
             }
         }
     return leaves;
+}
+
+// The tree of the variables picker a program's Variables button shows, at
+// the program's level; null when it shows none.
+DragDataNode* VariablesPicker(UApp3ProgramBase& p) {
+    if (p.OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdVariablesTree) != 1) return nullptr;
+    PrgWndProxy* proxy = p.GetWndCtrl().FindProxy(PrgWndCtrl::kKindVariables);
+    auto* tree = proxy ? dynamic_cast<PrgTreeMenu*>(proxy->GetPopUp()) : nullptr;
+    return tree ? tree->GetRoot() : nullptr;
 }
 
 // The object a leaf with value fields belongs to: its word up to the first
@@ -542,8 +558,9 @@ TEST_P(ProgramIoWords, TheDevicesOwnRecordsAreOfferedOnlyWhileTheProjectHoldsOne
             EXPECT_TRUE((vyxP && StemOf(word.first) == "Fault") || (xol4 && StemOf(word.first) == "Xol4Error"))
                 << word.first << " is offered in a new project";
         }
-    // Below interface revision 32 no transfer carries a real-time or cyclic
-    // program: their words are offered from that revision on only.
+    // A new project holds no real-time or cyclic program and no page adds
+    // one: their words are not offered (an Upload brings them from
+    // interface revision 32).
     std::set<std::string> loops;
     DragTreeModel system;
     ASSERT_TRUE(system.BuildProgramTree(&dict, USER_LEVEL_SYSTEM, DRAGFILTER_NORMAL, GetParam().type));
@@ -552,8 +569,7 @@ TEST_P(ProgramIoWords, TheDevicesOwnRecordsAreOfferedOnlyWhileTheProjectHoldsOne
         const std::string stem = n->GetDragData(drag) ? StemOf(drag) : std::string();
         if (n->GetDragType() == DRAG_HANDLE && (stem == "RealTimeProgram" || stem == "CyclicProgram")) loops.insert(stem);
     });
-    const std::set<std::string> fromRevision32 = {"RealTimeProgram", "CyclicProgram"};
-    EXPECT_EQ(loops, GetParam().rev >= 32 ? fromRevision32 : std::set<std::string>{});
+    EXPECT_EQ(loops, std::set<std::string>{});
 
     // The fault log's entry 1, as the device reported it.
     const RegistryIdType log[MAX_REGISTRY_DEPTH] = {0x5014, 0, 0, 0, 0};
@@ -612,10 +628,10 @@ void Collections(TqlNode<>* node, std::vector<UApp3CommonInstances*>& out, std::
 }
 
 // The objects whose instances a user cannot make in a new project of a
-// kind, so that their leaves, though offered, are not compiled there; each
-// with the reason, and the kinds it holds for (all when none is given).
-// No other object may be left without instance 1, and none of these may be
-// given one in a kind it holds for.
+// kind, so that their words are offered only while the project holds one
+// (as an Upload brings them); each with the reason, and the kinds it holds
+// for (all when none is given). None of these may be given an instance by
+// a page in a kind it holds for.
 struct NoInstance {
     const char* stem;
     const char* reason;
@@ -631,8 +647,13 @@ bool Xol4(RegTypeEnum type, int) { return type == REG_XOL4; }
 bool NoProfilesPage(RegTypeEnum type, int) {
     return type == REG_KOR3 || type == REG_KOR3DN || type == REG_KOR3PB || type == REG_KOR3EIP;
 }
-bool NoEthernetModule(RegTypeEnum type, int) { return type == REG_KOR3 || type == REG_KOR4 || type == REG_XOL4; }
-bool NoModbusMasterPage(RegTypeEnum type, int rev) { return type != REG_VYXP || rev < 33; }
+bool NoEthernetModule(RegTypeEnum type, int) {
+    return type == REG_KOR3 || type == REG_KOR3DN || type == REG_KOR3PB || type == REG_KOR4 || type == REG_KOR4DN ||
+           type == REG_KOR4PB || type == REG_XOL4;
+}
+bool NoModbusMasterPage(RegTypeEnum type, int rev) {
+    return (type != REG_VYXP && type != REG_KOR4EIP) || rev < 33;
+}
 const NoInstance kNoInstanceInANewProject[] = {
     {"Home", "the device's fixed set of homes, read from it by Upload; the user adds or deletes none", nullptr, Always},
     {"Jog", "the select lines of the device's jogs (every project holds the jogs), read from it by Upload; the user "
@@ -681,25 +702,49 @@ void ProgramIoTransfer::CompileTreeLeaves(const std::function<bool(const std::st
         DragTreeModel tree;
         ASSERT_TRUE(tree.BuildProgramTree(&dict, level, DRAGFILTER_NORMAL, GetParam().type));
         std::string number, all;
-        for (const auto& leaf : NewLeaves(dict, tree, seen, number, run.failures)) {
+        // The page's tree, then the variables picker's words not seen in it.
+        std::vector<std::pair<std::string, int>> leaves = NewLeaves(dict, tree.Top(), seen, number, run.failures);
+        std::string pickerNumber;
+        DragDataNode* picker = VariablesPicker(*program);
+        ASSERT_NE(picker, nullptr);
+        for (const auto& leaf : NewLeaves(dict, picker, seen, pickerNumber, run.failures)) {
+            leaves.push_back(leaf);
+            ++run.picked;
+        }
+        if (number.empty()) number = pickerNumber;
+        for (const auto& leaf : leaves) {
             const std::string stem = StemOf(leaf.first);
             if (!wanted(leaf.first)) continue;
             // A page a click brought up may have built its own tree since,
             // at its own level: the word is used as the program's level
             // allows, at which the compile checks it.
             dict.SetXolAdvSysMode(level, EnumUserLevelGroup{});
-            const std::string text = LeafUse(dict, WithInstanceOne(leaf.first), leaf.second, number);
+            std::string text = LeafUse(dict, WithInstanceOne(leaf.first), leaf.second, number);
+            bool another = false;  // an instance other than 1 is used
             std::string result;
             const auto exists = [&] {
                 result = Compile(text);
                 return result.find("This instance does not exist.") == std::string::npos;
             };
             if (!exists()) {
-                if (!make(leaf.first, exists)) continue;
-                exists();
+                // Where the project holds other instances only (a record
+                // the device made, a first program, the lines an Upload
+                // brought), the value-entry dialog offers those: the first
+                // is taken.
+                const std::string one = text;
+                for (char digit = '0'; digit <= '9'; ++digit) {
+                    text = LeafUse(dict, WithInstanceOne(leaf.first, digit), leaf.second, number);
+                    if (digit != '1' && exists()) break;
+                    text = one;
+                }
+                another = text != one;
+                if (text == one) {
+                    if (!make(leaf.first, exists)) continue;
+                    exists();
+                }
             }
             ++run.motion;
-            if (!stem.empty()) run.stems.insert(stem);
+            if (!stem.empty() && !another) run.stems.insert(stem);
             if (!result.empty()) run.failures += text + " -> " + result + "\n";
             else all += text;
         }
@@ -739,7 +784,8 @@ void ProgramIoTransfer::CompileTreeLeaves(const std::function<bool(const std::st
         ASSERT_FALSE(loop->Instances().empty());
         auto* node = dynamic_cast<UApp3ProgramBase*>(loop->Instances()[0]);
         ASSERT_NE(node, nullptr);
-        std::set<std::string> loopSeen, present;
+        std::set<std::string> loopSeen;
+        std::map<std::string, char> present;  // the instances used, by the word up to them
         std::string text;
         std::map<int, std::string> starts;  // each leaf's lines by their first line
         int line = 1;
@@ -747,24 +793,40 @@ void ProgramIoTransfer::CompileTreeLeaves(const std::function<bool(const std::st
             SCOPED_TRACE(level);
             DragTreeModel tree;
             ASSERT_TRUE(tree.BuildProgramTree(&dict, level, k.filter, GetParam().type));
-            std::string number;
-            for (const auto& leaf : NewLeaves(dict, tree, loopSeen, number, run.failures)) {
+            std::string number, pickerNumber;
+            std::vector<std::pair<std::string, int>> leaves = NewLeaves(dict, tree.Top(), loopSeen, number, run.failures);
+            programs->SetLevel(level);
+            DragDataNode* picker = VariablesPicker(*node);
+            ASSERT_NE(picker, nullptr);
+            for (const auto& leaf : NewLeaves(dict, picker, loopSeen, pickerNumber, run.failures)) leaves.push_back(leaf);
+            if (number.empty()) number = pickerNumber;
+            for (const auto& leaf : leaves) {
                 const std::string stem = StemOf(leaf.first);
                 if (!wanted(leaf.first)) continue;
                 dict.SetXolAdvSysMode(level, EnumUserLevelGroup{});
-                const std::string use = LeafUse(dict, WithInstanceOne(leaf.first), leaf.second, number, k.waits);
-                // An object's instance 1 is made as for the motion page;
-                // an instance within it (a jog's select line) is looked
-                // for on its own.
+                // An object's instance 1 is made as for the motion page
+                // (another taken where the project holds other instances
+                // only); an instance within it (a jog's select line) is
+                // looked for on its own.
                 const std::string instance = stem.empty() ? stem : leaf.first.substr(0, leaf.first.rfind(".#") + 2);
                 if (!instance.empty() && !present.count(instance)) {
+                    char digit = '1';
                     const auto exists = [&] {
-                        return Compile(LeafUse(dict, WithInstanceOne(leaf.first), leaf.second, number))
+                        return Compile(LeafUse(dict, WithInstanceOne(leaf.first, digit), leaf.second, number))
                                    .find("This instance does not exist.") == std::string::npos;
                     };
-                    if (!exists() && !make(leaf.first, exists)) continue;
-                    present.insert(instance);
+                    if (!exists()) {
+                        for (digit = '0'; digit <= '9'; ++digit)
+                            if (digit != '1' && exists()) break;
+                        if (digit > '9') {
+                            digit = '1';
+                            if (!make(leaf.first, exists)) continue;
+                        }
+                    }
+                    present[instance] = digit;
                 }
+                const std::string use = LeafUse(dict, WithInstanceOne(leaf.first, instance.empty() ? '1' : present[instance]),
+                                                leaf.second, number, k.waits);
                 starts[line] = use;
                 text += use;
                 line += static_cast<int>(std::count(use.begin(), use.end(), '\n'));
@@ -784,12 +846,13 @@ void ProgramIoTransfer::CompileTreeLeaves(const std::function<bool(const std::st
 }
 
 // Every leaf of the drag tree a motion program's page offers at each
-// program level compiles at that level as the tree means it, with instance
-// 1 filled in; where a new project lacks that instance, it is added first
-// as the user adds one: by its collection's New command, a higher count on
-// its count page or its page's add button. An object a user cannot give instance 1 in a new project
-// is one the table above gives a reason for. The same holds for the trees
-// of the real-time and cyclic program pages in a program of their kind. A
+// program level, and every word of its variables picker, compiles at that
+// level as the tree means it, with instance 1 filled in; where a new
+// project lacks that instance, it is added first as the user adds one: by
+// its collection's New command, a higher count on its count page or its
+// page's add button. No word names an object a user cannot give instance
+// 1 in a new project. The same holds for the trees and pickers of the
+// real-time and cyclic program pages in a program of their kind. A
 // node that is no variable (an object, an instance) is the stem of the
 // leaves below it. The programs holding the leaves download to the device
 // and come back equal with an Upload.
@@ -802,7 +865,8 @@ TEST_P(ProgramIoTransfer, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
     // as the user does, until `exists` holds: by the New command of the
     // object's collection, or on a page that adds them (a higher count, an
     // add button). False when the project has neither.
-    std::set<std::string> added, unreachable;
+    std::set<std::string> added;
+    std::map<std::string, std::string> unreachable;  // by object, the first word naming it
     const auto makeInstanceOne = [&](const std::string& drag, const std::function<bool()>& exists) {
         const size_t from = drag[0] == '\n' ? 1 : 0;
         const std::string stem = drag.substr(from, drag.find(".#") - from);
@@ -846,13 +910,14 @@ TEST_P(ProgramIoTransfer, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
         }
         // A page that adds the object's instances gives its instance 1.
         EXPECT_FALSE(counted) << "the page that adds " << stem << " gave no instance 1";
-        unreachable.insert(stem);
+        unreachable.emplace(stem, drag);
         return false;
     };
     ProgramIoTransfer::LeafRun run;
     CompileTreeLeaves([](const std::string&) { return true; }, makeInstanceOne, run);
     EXPECT_EQ(run.failures, "");
     EXPECT_GT(run.motion, 100u);
+    EXPECT_GT(run.picked, 0u);
     if (uapp.GetUappRoot()->FindNode(UAppNodeBase::idProgramServoCollection)) {
         EXPECT_GT(run.loop, 50u);
     }
@@ -860,7 +925,11 @@ TEST_P(ProgramIoTransfer, EveryLeafOfTheProgramTreesCompilesAsTheTreeMeansIt) {
     std::map<std::string, const char*> none;
     for (const NoInstance& n : kNoInstanceInANewProject)
         if (!n.holds || n.holds(GetParam().type, GetParam().rev)) none[n.stem] = n.reason;
-    for (const std::string& stem : unreachable) EXPECT_TRUE(none.count(stem)) << stem << " was given no instance 1";
+    // Every word offered compiled: none names an object the user cannot add
+    // and the project holds none of.
+    for (const auto& [stem, word] : unreachable)
+        ADD_FAILURE() << word << " is offered, and a new project holds no instance 1 of it nor can the user add one"
+                      << (none.count(stem) ? std::string(": ") + none[stem] : std::string());
     for (const auto& [stem, reason] : none) EXPECT_FALSE(added.count(stem)) << stem << ": " << reason;
     EXPECT_EQ(ProgramsThatDoNotComeBackEqual(), std::vector<std::string>{});
 }

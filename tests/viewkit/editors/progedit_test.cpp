@@ -211,9 +211,12 @@ TEST(ProgEditPage, EveryEditOfALockedProgramAsksFirst) {
             EditorPage p;
             ASSERT_TRUE(p.Ready());
             p.Text("Index.1.Dist = 5\r\nsecond line\r\n");
-            // An undo and a redo step to take back.
+            // An undo and a redo step to take back (the text put in is
+            // none).
             p.editor->SetCaret(2, 0);
             p.Type("z");
+            p.editor->SetCaret(1, 0);
+            p.Type("y");
             p.editor->OnEditUndo();
             p.editor->SetCaret(1, 3);
             p.editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, 0UL, 5L);
@@ -265,6 +268,26 @@ TEST(ProgEditPage, TheFirstCharacterMarksTheProgramModified) {
     p.Type("x");
     EXPECT_GE(p.pub.modified, 1);
     EXPECT_EQ(p.Text(), "axbc");
+}
+
+// The text the page puts in is the program as it stands, not an edit:
+// Undo, by key or command, neither empties the program nor takes an
+// earlier text back, and an edit typed after it is undone alone.
+TEST(ProgEditPage, UndoNeverTakesBackTheTextThePagePutIn) {
+    EditorPage p;
+    ASSERT_TRUE(p.Ready());
+    p.Text("first\r\n");
+    p.Text("abc\r\n");
+    p.Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(p.Text(), "abc\r\n");
+    p.editor->OnEditUndo();
+    EXPECT_EQ(p.Text(), "abc\r\n");
+    p.Type("x");
+    EXPECT_EQ(p.Text(), "xabc\r\n");
+    p.Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(p.Text(), "abc\r\n");
+    p.editor->OnEditUndo();
+    EXPECT_EQ(p.Text(), "abc\r\n");
 }
 
 TEST(ProgEditPage, EnterRechecksTheProgram) {
