@@ -18,8 +18,8 @@ extern const unsigned char k_second_nodes[], k_second_attributes[], k_second_val
 extern const uint32_t k_second_nodes_count, k_second_attributes_count, k_second_validity_count;
 extern const unsigned char k_rid_texts[], k_names[], k_attribute_types[];
 extern const uint32_t k_rid_texts_count, k_names_count, k_attribute_types_count;
-extern const unsigned char k_created_before[];
-extern const uint32_t k_created_before_count;
+extern const unsigned char k_created_before[], k_created_since[];
+extern const uint32_t k_created_before_count, k_created_since_count;
 }  // namespace desc_data
 
 namespace desc {
@@ -128,18 +128,27 @@ inline AttrTypeRec AttributeType(uint32_t i) {
 // object's create data hold its value in its place (a present state of the
 // device, which no longer travels): records of 4 bytes, the parent's id (an
 // instance by its placeholder) and the parameter's id, ascending.
-inline bool CreatedBefore(uint16_t parent, uint16_t id) {
-    uint32_t lo = 0, hi = desc_data::k_created_before_count;
+inline bool InParameterPairs(const unsigned char* table, uint32_t count, uint16_t parent, uint16_t id) {
+    uint32_t lo = 0, hi = count;
     const uint32_t key = (static_cast<uint32_t>(parent) << 16) | id;
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
-        const unsigned char* p = desc_data::k_created_before + 4u * mid;
+        const unsigned char* p = table + 4u * mid;
         const uint32_t at = (static_cast<uint32_t>(Le16(p)) << 16) | Le16(p + 2);
         if (at == key) return true;
         if (at < key) lo = mid + 1;
         else hi = mid;
     }
     return false;
+}
+inline bool CreatedBefore(uint16_t parent, uint16_t id) {
+    return InParameterPairs(desc_data::k_created_before, desc_data::k_created_before_count, parent, id);
+}
+
+// Whether create data written before a parameter travelled lack it (its
+// object creates it now): records as above.
+inline bool CreatedSince(uint16_t parent, uint16_t id) {
+    return InParameterPairs(desc_data::k_created_since, desc_data::k_created_since_count, parent, id);
 }
 
 }  // namespace desc

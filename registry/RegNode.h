@@ -167,7 +167,9 @@ public:
     void EncodeObjectDatagrams(const std::function<void(const CByteArray&)>& take);
     // Takes the values of the node's create data. Older data (olderData):
     // written before a present state of the device was kept out of them,
-    // they hold its value in its place, which is read past and not kept.
+    // they hold its value in its place, which is read past and not kept;
+    // written before a parameter travelled, they lack it, and it keeps its
+    // value.
     HRESULT DecodeChildren(TqlStream& stream, int& remaining, bool olderData = false);
     // Whether the next length bytes of stream, the create data of one
     // datagram, fit only as such older data: false when they fit what the
@@ -285,6 +287,10 @@ private:
     HRESULT SkipCreateValue(TqlStream& stream, int& remaining);
     // Whether older create data hold the child's value in its place.
     bool CreatedBefore(const RegNode& child) const;
+    // Whether older create data lack the child's value (it travels since).
+    bool CreatedSince(const RegNode& child) const;
+    // Whether older create data carry the child's value (in its place).
+    bool InOlderCreateData(const RegNode& child) const;
 
     DescNode* m_pDesc = nullptr;
     int m_nUpdateFlag = 0;

@@ -485,6 +485,17 @@ bool RegNode::CreatedBefore(const RegNode& child) const {
     return desc::CreatedBefore(parent, child.GetId());
 }
 
+bool RegNode::CreatedSince(const RegNode& child) const {
+    if (!child.IsAtomic() || (child.GetFunctionFlags() & FUNCTION_CREATE) == 0) return false;
+    RegistryIdType parent = GetId();
+    if (parent & 0x8000) parent |= 0xFF;  // an instance: its kind's placeholder
+    return desc::CreatedSince(parent, child.GetId());
+}
+
+bool RegNode::InOlderCreateData(const RegNode& child) const {
+    return (child.SelectedBy(RID_Create) && !CreatedSince(child)) || CreatedBefore(child);
+}
+
 HRESULT RegNode::SkipCreateValue(TqlStream& stream, int& remaining) {
     auto guard = LockOf(this);
     if (!IsAtomic()) {
@@ -522,7 +533,9 @@ HRESULT RegNode::SkipCreateValue(TqlStream& stream, int& remaining) {
 
 bool RegNode::IsOlderCreateData(TqlStream& in, int length) {
     auto guard = LockOf(this);
-    if (length <= 0 || ChildIds(*this, [this](const RegNode& c) { return CreatedBefore(c); }).empty()) return false;
+    if (length <= 0 ||
+        ChildIds(*this, [this](const RegNode& c) { return CreatedBefore(c) || CreatedSince(c); }).empty())
+        return false;
     CByteArray data(static_cast<size_t>(length));
     if (in.GetSize() < length || !in.PeakUChar(data.data(), length)) return false;
     auto fits = [&](bool older) {
@@ -530,7 +543,7 @@ bool RegNode::IsOlderCreateData(TqlStream& in, int length) {
         BlobStream stream(&copy);
         int remaining = static_cast<int>(data.size());
         for (RegistryIdType id : ChildIds(*this, [&](const RegNode& c) {
-                 return c.SelectedBy(RID_Create) || (older && CreatedBefore(c));
+                 return older ? InOlderCreateData(c) : c.SelectedBy(RID_Create);
              })) {
             auto* node = static_cast<RegNode*>(FindChild(id));
             if (node && FAILED(node->SkipCreateValue(stream, remaining))) return false;
@@ -543,7 +556,7 @@ bool RegNode::IsOlderCreateData(TqlStream& in, int length) {
 HRESULT RegNode::DecodeChildren(TqlStream& stream, int& remaining, bool olderData) {
     auto guard = LockOf(this);
     for (RegistryIdType id : ChildIds(*this, [&](const RegNode& c) {
-             return (c.GetFunctionFlags() & FUNCTION_CREATE) != 0 || (olderData && CreatedBefore(c));
+             return olderData ? InOlderCreateData(c) : (c.GetFunctionFlags() & FUNCTION_CREATE) != 0;
          })) {
         auto* node = static_cast<RegNode*>(FindChild(id));
         if (!node) continue;

@@ -136,17 +136,18 @@ def load(datadir):
                 attrs.append((index, aid, num(c[2], where) & 0xFFFFFFFF, None))
         dbs[db] = (variants, attrs)
     variants, attrs = dbs["main"]
-    added, groups, before = derive_transfer(datadir, attr_by_name, rids, variants, attrs)
+    added, groups, before, since = derive_transfer(datadir, attr_by_name, rids, variants, attrs)
     attrs.extend(added)
-    return attr_types, rids, dbs, Derived(groups, before)
+    return attr_types, rids, dbs, Derived(groups, before, since)
 
 
 class Derived:
     """What the transfer rule derives beside the attributes: the objects of each derived group,
-    and the parameters (parent id, parameter id) older create data hold in their place (3b)."""
+    the parameters (parent id, parameter id) older create data hold in their place (3b), and
+    those older create data lack (5)."""
 
-    def __init__(self, groups, created_before):
-        self.groups, self.created_before = groups, created_before
+    def __init__(self, groups, created_before, created_since=()):
+        self.groups, self.created_before, self.created_since = groups, created_before, set(created_since)
 
 
 # The widths of the value types in a datagram (texts and blobs count at their Max, else 32 bytes).
@@ -163,6 +164,7 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
     names = {r[2]: r[0] for r in rids if r[2] is not None}
     fixed, budget, out, live, programs, items, keep, cam, texts = set(), 0, set(), set(), [], [], [], None, set()
     classes, settings, readonly = [], set(), []  # (object id or None, name pattern); exceptions; DataAccess values
+    since = set()  # (object id, parameter id): created since older create data were written (5)
 
     def rid_of(name, where):
         if name not in names:
@@ -207,6 +209,13 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
             settings.add(dotted(what, where))
         elif kind == "readonly":
             readonly.append(num(what, where))
+        elif kind == "since":
+            if len(c) < 3 or not c[2].strip():
+                raise DataError(f"{where}: a parameter created since needs its reason")
+            obj, rid = dotted(what, where)
+            if obj is None:
+                raise DataError(f"{where}: a parameter created since is named with its object, found {what!r}")
+            since.add((obj, rid))
         elif kind == "cam":
             obj, _, group = what.partition(" ")
             cam = (rid_of(what, where), num(c[2], where)) if not group else None
@@ -351,15 +360,27 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
     byname = {r[0]: (r[2] or r[1]) for r in rids}
     for key in sorted(settings - used_settings, key=str):
         raise DataError(f"transfer_rule.txt: the exception {key} names no command or reading of a travelling object")
-    return added, {g: [byname[r] for r in ps] for g, ps in placed.items()}, before
+    # 5. A parameter created since must be one its object creates now.
+    for obj, rid in sorted(since):
+        params = [v for v in children.get(obj, []) if v["id"] == rid]
+        if not params or not all(own.get(v["index"], {}).get(a_create) for v in params):
+            raise DataError(f"transfer_rule.txt: {byname.get(obj, obj)}.{byname.get(rid, rid)} is named created since, "
+                            "but its object does not create it")
+        if (obj, rid) in before:
+            raise DataError(f"transfer_rule.txt: {byname.get(obj, obj)}.{byname.get(rid, rid)} is created both before "
+                            "and since")
+    return added, {g: [byname[r] for r in ps] for g, ps in placed.items()}, before, since
 
 
-def pack(attr_types, rids, dbs, created_before):
+def pack(attr_types, rids, dbs, created_before, created_since=()):
     pool = Pool()
     tables = {}
     # The parameters older create data hold in their place: parent id, parameter id, sorted.
     tables["created_before"] = (b"".join(struct.pack("<HH", parent, rid) for parent, rid in sorted(created_before)),
                                 len(created_before))
+    # The parameters older create data lack: parent id, parameter id, sorted.
+    tables["created_since"] = (b"".join(struct.pack("<HH", parent, rid) for parent, rid in sorted(created_since)),
+                               len(created_since))
     for db, (variants, attrs) in dbs.items():
         nodes = sorted((v for v in variants if v["parent"] is not None),
                        key=lambda v: (v["parent"], v["index"]))
@@ -419,7 +440,7 @@ def main(argv):
             for g, objects in sorted(derived.groups.items()):
                 print(g, len(objects), " ".join(objects))
             return 0
-        pool, tables = pack(attr_types, rids, dbs, derived.created_before)
+        pool, tables = pack(attr_types, rids, dbs, derived.created_before, derived.created_since)
     except (DataError, OSError, UnicodeError) as e:
         print(f"gen_desc_tables.py: {e}", file=sys.stderr)
         return 1

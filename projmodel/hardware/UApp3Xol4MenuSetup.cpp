@@ -94,7 +94,7 @@ int UApp3Xol4MenuSetup::_Initialize() {
     return 1;
 }
 
-void UApp3Xol4MenuSetup::LoadFromRegistry(int& ok, std::string& messages, int continueOnFailure) {
+void UApp3Xol4MenuSetup::ReloadMenus() {
     std::string all;
     for (int m = 0; m < kMenuCount; ++m) {
         if (!HasMenu(static_cast<Menu>(m))) continue;
@@ -104,7 +104,18 @@ void UApp3Xol4MenuSetup::LoadFromRegistry(int& ok, std::string& messages, int co
     }
     // What could be read is loaded; the user is told what was left out.
     if (!all.empty()) plat::MessageBox(all, "Modbus", MB_OK | MB_ICONWARNING);
+}
+
+void UApp3Xol4MenuSetup::LoadFromRegistry(int& ok, std::string& messages, int continueOnFailure) {
+    ReloadMenus();
     UAppNodeBase::LoadFromRegistry(ok, messages, continueOnFailure);
+}
+
+// After an upload the project is rebuilt from its registry: the menus are
+// the tables the registry now holds.
+void UApp3Xol4MenuSetup::CreateUappFromRegistry(int& ok, std::string& messages, int continueOnFailure) {
+    ReloadMenus();
+    UAppNodeBase::CreateUappFromRegistry(ok, messages, continueOnFailure);
 }
 
 void UApp3Xol4MenuSetup::SendToRegistry(int& ok, std::string& messages, int continueOnFailure) {

@@ -32,6 +32,7 @@ public:
 
     void Print(PrintJob* job) override;
     void LoadFromRegistry(int& ok, std::string& messages, int continueOnFailure) override;
+    void CreateUappFromRegistry(int& ok, std::string& messages, int continueOnFailure) override;
     void SendToRegistry(int& ok, std::string& messages, int continueOnFailure) override;
     int _Initialize() override;
 
@@ -51,6 +52,8 @@ public:
     ZentarVariables* GetDictionary();
 
 private:
+    // Loads every menu from its registry table; what could not be read is told.
+    void ReloadMenus();
     bool NewMenus() const;
 
     Xol4Menu18 m_Menu18;

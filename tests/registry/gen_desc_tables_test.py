@@ -155,7 +155,9 @@ with tempfile.TemporaryDirectory() as tmp:
 # exception without a reason, or one that excepts nothing, stops the build.
 # A present state (an output's on or off) is kept out likewise and listed as
 # one that older create data hold in its place; a state of no fixed width
-# (a byte array) stops the build.
+# (a byte array) stops the build. A parameter named created since is listed as
+# one older create data lack; one its object does not create, one named for
+# every object, or one without a reason stops the build.
 with tempfile.TemporaryDirectory() as tmp:
     d = Path(tmp)
     head = "budget\t4000\tone group\ncam\tCamTable\t25\tthe cam object\n"
@@ -173,6 +175,13 @@ with tempfile.TemporaryDirectory() as tmp:
         ("an exception of nothing", head + classes + "setting\tMotorAxis.Accel\tnot a command\n", None,
          "names no command or reading"),
         ("a class without a reason", head + "command\t*Activate\t\n", None, "needs its reason"),
+        ("created since", head + classes + "since\tMotorAxis.Message\ttravels since it is counted\n",
+         {2: True, 3: False, 4: False, 5: False, 6: True, 7: True}, None),
+        ("created since but not created", head + classes + "since\tMotorAxis.AtVel\ta reading\n", None,
+         "does not create it"),
+        ("created since for every object", head + classes + "since\t*.Accel\tevery object\n", None,
+         "named with its object"),
+        ("created since without a reason", head + classes + "since\tMotorAxis.Accel\t\n", None, "needs its reason"),
     ]
     for what, rule, created, refusal in cases:
         shutil.rmtree(d)
@@ -195,7 +204,8 @@ with tempfile.TemporaryDirectory() as tmp:
         write(d, "main_attributes.txt", "2\tAtomicDataType\t2\tchosen\n3\tAtomicDataType\t7\tchosen\n"
                                         "4\tAtomicDataType\t7\tchosen\n5\tAtomicDataType\t2\tchosen\n"
                                         "5\tDataAccess\t1\tchosen\n6\tAtomicDataType\t7\tchosen\n"
-                                        "7\tAtomicDataType\t9\tchosen\n")
+                                        "7\tAtomicDataType\t" + ("19" if what == "created since" else "9") +
+                                        "\tchosen\n")
         rc, err, out = run(d)
         if refusal:
             check(rc == 1 and refusal in err, f"{what}: rc={rc} err={err!r}")
@@ -212,6 +222,10 @@ with tempfile.TemporaryDirectory() as tmp:
         before = table(src, "created_before")
         pairs = {struct.unpack("<HH", before[4 * i:4 * i + 4]) for i in range(count)}
         check(pairs == ({(0x5006, 0x2007)} if what == "a state" else set()), f"{what}: created before {pairs}")
+        count = int(src.split("k_created_since_count = ")[1].split(";")[0])
+        since = table(src, "created_since")
+        pairs = {struct.unpack("<HH", since[4 * i:4 * i + 4]) for i in range(count)}
+        check(pairs == ({(0x5006, 0x2008)} if what == "created since" else set()), f"{what}: created since {pairs}")
 
 if failures:
     print("\n".join(failures))

@@ -268,3 +268,84 @@ TEST(TravelRule, AProjectKeepsNoneOfTheDrivesPresentStates) { SavedAndOpenedAgai
 TEST(TravelRule, AProjectSavedWithTheDrivesPresentStatesOpensWithoutThem) { SavedAndOpenedAgain(true); }
 
 }  // namespace travel_rule
+
+namespace travel_rule {
+
+// The option module's drive-menu tables (menus 70, 18, 19, 20 32-bit, 20
+// 16-bit), each given bytes of its own length (one left empty, menu 70 as
+// long as its whole parameter range), beside the map's word order.
+constexpr RegistryIdType kMenuObject = 0x506B;
+constexpr RegistryIdType kWordSwap = 0x220D;
+const struct MenuTable {
+    const char* name;
+    RegistryIdType id;
+    size_t length;
+} kMenuTables[] = {{"MappingTable", 0x20FC, 583 * 12}, {"Menu18Table", 0x2551, 12},
+                   {"Menu19Table", 0x2552, 0},          {"Menu20LongTable", 0x2553, 3 * 12},
+                   {"Menu20ShortTable", 0x2554, 2 * 10}};
+
+std::vector<RegistryIdType> MenuAt(RegistryIdType item) { return {kMenuObject, item, 0, 0, 0}; }
+
+CByteArray MenuBytes(const MenuTable& t) {
+    CByteArray bytes(t.length);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>((t.id + 7 * i) & 0xFF);
+    return bytes;
+}
+
+CByteArray Bytes(CoRegistry& reg, RegistryIdType item) {
+    TqlVariant v;
+    const std::vector<RegistryIdType> at = MenuAt(item);
+    if (reg.GetAttribute(at.data(), ATTR_cvxValue, v) != S_OK) return {0xEE};
+    if (v.vt == VT_TQLBYTEARRAY && v.pTqlBytes) return *v.pTqlBytes;
+    if (v.vt == (VT_ARRAY | VT_UI1)) return v.parray;
+    return {0xEE};
+}
+
+// An option-module project whose drive-menu tables were filled on its page
+// and whose word order was switched is saved and opened again (the binary
+// project file: its system programs). tablesCreated false: saved as the
+// program did before the tables travelled, none of them in the menu object's
+// data; such a file opens with its word order and no table, as it did.
+void MenuTablesSavedAndOpenedAgain(RegTypeEnum type, bool tablesCreated) {
+    auto saved = MakeRegistry(type, 36);
+    for (const MenuTable& t : kMenuTables) {
+        const std::vector<RegistryIdType> at = MenuAt(t.id);
+        RegNode* table = saved->GetRegNode(at.data());
+        ASSERT_NE(table, nullptr) << t.name;
+        EXPECT_NE(table->GetFunctionFlags() & FUNCTION_CREATE, 0u) << t.name << " is not created with its object";
+        if (!tablesCreated) table->SetAttribute(ATTR_FnCreate, TqlVariant(0));
+        TqlVariant bytes;
+        bytes = MenuBytes(t);
+        ASSERT_EQ(saved->SetAttribute(at.data(), ATTR_cvxValue, bytes), S_OK) << t.name;
+    }
+    const std::vector<RegistryIdType> swapAt = MenuAt(kWordSwap);
+    TqlVariant on(1);
+    ASSERT_EQ(saved->SetAttribute(swapAt.data(), ATTR_cvxValue, on), S_OK);
+    ASSERT_EQ(saved->Encode(), S_OK);
+    CArchive store;
+    ASSERT_EQ(saved->_Serialize(store), S_OK);
+
+    auto opened = MakeRegistry(type, 36);
+    CArchive load(store.Buffer());
+    ASSERT_EQ(opened->_Serialize(load), S_OK);
+    for (const MenuTable& t : kMenuTables)
+        EXPECT_EQ(Bytes(*opened, t.id), tablesCreated ? MenuBytes(t) : CByteArray{}) << t.name;
+    TqlVariant swap;
+    ASSERT_EQ(opened->GetAttribute(swapAt.data(), ATTR_cvxValue, swap), S_OK);
+    EXPECT_EQ(static_cast<int>(swap), 1) << "the word order saved with the tables";
+}
+
+TEST(TravelRule, EveryDriveMenuTableIsKeptBySaveAndOpen) {
+    for (RegTypeEnum type : {REG_XOL4, REG_XOL4_PELLOR_B, REG_XOL4_PELLOR_VRZ}) {
+        SCOPED_TRACE(type);
+        MenuTablesSavedAndOpenedAgain(type, true);
+    }
+}
+
+// A project saved before the tables travelled opens as it did: its word
+// order as saved, its tables empty.
+TEST(TravelRule, AProjectSavedBeforeTheDriveMenuTablesTravelledOpensAsItDid) {
+    MenuTablesSavedAndOpenedAgain(REG_XOL4, false);
+}
+
+}  // namespace travel_rule
