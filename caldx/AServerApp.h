@@ -160,7 +160,6 @@ private:
     void _UploadChosen(std::vector<UploadChoice>& chosen, StatusWnd& progress);
 
     Environment m_env;
-    std::string m_lastOpenFolder;  // the folder of the last file opened through the Open dialog
     CKernel* m_pKernel = nullptr;  // owned; deleted by ExitInstance
     tqlTraceDlg m_Trace;
     std::vector<std::unique_ptr<DevInfo>> m_SupportedDevices;

@@ -11,12 +11,12 @@
 #include "platform/gui/CMultiDocTemplate.h"
 #include "platform/gui/CRecentFileList.h"
 #include "platform/gui/QdCommonDlgWithKorBaseHelp.h"
+#include "trace/DialogFolder.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
 #include <QAction>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
 #include <QDialogButtonBox>
@@ -152,17 +152,12 @@ bool AServerApp::_AskOpenFile(const std::vector<std::string>& filters, std::stri
     if (m_env.askOpenFile) return m_env.askOpenFile(m_pFrame, filters, path) && !path.empty();
     QStringList list;
     for (const std::string& f : filters) list << QString::fromLatin1(f.c_str());
-    // The dialog starts where the user last opened a file, else in the
-    // folder of the most recent project.
-    QString start = QString::fromLocal8Bit(m_lastOpenFolder.c_str());
-    if (start.isEmpty())
-        if (const CRecentFileList* recent = GetRecentFileList(); recent && !recent->Files().empty())
-            start = QFileInfo(QString::fromLocal8Bit(recent->Files().front().c_str())).absolutePath();
     plat::EnteringEventLoop("a dialog");
-    const QString file =
-        QFileDialog::getOpenFileName(m_pFrame, QStringLiteral("Open"), start, list.join(QStringLiteral(";;")));
+    const QString file = QFileDialog::getOpenFileName(m_pFrame, QStringLiteral("Open"),
+                                                      QString::fromLocal8Bit(FileDialogFolder().c_str()),
+                                                      list.join(QStringLiteral(";;")));
     path = file.toLocal8Bit().toStdString();
-    if (!path.empty()) m_lastOpenFolder = QFileInfo(file).absolutePath().toLocal8Bit().toStdString();
+    RememberFileDialogChoice(path);
     return !path.empty();
 }
 

@@ -234,7 +234,9 @@ void AServerApp::OnSecureDownload() {
         doc->OnNewDocument();
         t->InitialUpdateFrame(frame, doc, TRUE);
         frame->showMinimized();
-        doc->SetPathName(info.absoluteFilePath().toLocal8Bit().toStdString());
+        // A secured copy can be downloaded but never opened for editing: it
+        // stays out of the recent files, which only reopen projects.
+        doc->SetPathName(info.absoluteFilePath().toLocal8Bit().toStdString(), FALSE);
         if (auto* zd = dynamic_cast<ZentarBaseDoc*>(doc)) zd->OnCmdMsg(ID_SECURE_DOWNLOAD, nullptr);
         return;
     }

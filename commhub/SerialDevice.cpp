@@ -344,7 +344,11 @@ int SerialDevice::Configure() {
             m_nBaud = 9600;
         }
     } else {
-        result = 2;
+        // Cancel keeps what is stored. Writing the unchanged values back
+        // would turn a port or rate never chosen into a stored -1, which the
+        // transport refuses as no setting at all, so that every later serial
+        // connection failed.
+        return 2;
     }
     CDefaults defaults;
     if (!defaults.SetBaudRate(m_nBaud) || !defaults.SetSerialPort(m_nPort)) {

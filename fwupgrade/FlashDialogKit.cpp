@@ -3,6 +3,7 @@
 
 #include "fwimage/Fwimage.h"
 #include "trace/TraceFilter.h"
+#include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
 #include "platform/gui/qtext.h"
@@ -62,10 +63,19 @@ std::string ChooseFlashImageFile(QWidget* window) {
     char folder[300] = {0}, file[300] = {0};
     GetPrivateProfileString("FLASH", "path", ".", folder, sizeof folder, ini.c_str());
     GetPrivateProfileString("FLASH", "file", "flash.fsh", file, sizeof file, ini.c_str());
+    // A folder without its own root (the first run's ".") lies in the user's
+    // folder, as the program's other files do, not wherever it was started.
+    std::string start = folder;
+    if (start.empty() || start.front() != '/') {
+        std::string home;
+        GetUserHomeDir_DefaultToExe(home);
+        start = start.empty() || start == "." || start == "./" ? home : home + start;
+    }
+    if (!start.empty() && start.back() != '/') start += '/';
     if (window) window->setEnabled(false);
     plat::EnteringEventLoop("a dialog");
     const QString chosen = QFileDialog::getOpenFileName(window, "Select the Input File",
-                                                        plat::ToQString(std::string(folder) + "/" + file),
+                                                        plat::ToQString(start + file),
                                                         "Flash Input File (*.fsh);;Header Files (*.h);;All (*.*)");
     if (window) window->setEnabled(true);
     return plat::FromQString(chosen);

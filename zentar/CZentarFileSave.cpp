@@ -1,6 +1,7 @@
 #include "zentar/CZentarFileSave.h"
 
 #include "platform/eventloop.h"
+#include "trace/DialogFolder.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -61,6 +62,7 @@ BOOL CZentarFileSave::DoModal(QWidget* parent) {
     plat::EnteringEventLoop("a dialog");
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return FALSE;
     m_path = dlg.selectedFiles().first().toLocal8Bit().toStdString();
+    RememberFileDialogChoice(m_path);
     m_secure = secure && secure->isChecked() ? TRUE : FALSE;
     return TRUE;
 }

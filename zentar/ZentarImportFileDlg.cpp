@@ -1,6 +1,7 @@
 #include "zentar/ZentarImportFileDlg.h"
 
 #include "platform/eventloop.h"
+#include "trace/DialogFolder.h"
 
 #include <QFileDialog>
 
@@ -56,7 +57,8 @@ BOOL ZentarImportFileDlg::DoModal(QWidget* parent) {
     }
     m_path.clear();
     if (answerer) return answerer(*this) && !m_path.empty() ? TRUE : FALSE;
-    QFileDialog dlg(parent, QStringLiteral("Open"), QString(), QString::fromLatin1(GetDesktopFilter().c_str()));
+    QFileDialog dlg(parent, QStringLiteral("Open"), QString::fromLocal8Bit(FileDialogFolder().c_str()),
+                    QString::fromLatin1(GetDesktopFilter().c_str()));
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     std::string suffix = m_defaultExt;
@@ -65,5 +67,6 @@ BOOL ZentarImportFileDlg::DoModal(QWidget* parent) {
     plat::EnteringEventLoop("a dialog");
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return FALSE;
     m_path = dlg.selectedFiles().first().toLocal8Bit().toStdString();
+    RememberFileDialogChoice(m_path);
     return TRUE;
 }

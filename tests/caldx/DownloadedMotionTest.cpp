@@ -53,6 +53,7 @@
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
+#include "platform/gui/CRecentFileList.h"
 #include "platform/gui/MbScanListView.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
@@ -90,6 +91,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -337,6 +339,34 @@ TEST_F(DownloadedMotion, AProjectSavedForSecureDownloadReachesTheDriveChosenInTh
     // The menus of no open project offer Secure Download.
     ASSERT_TRUE(ProcessUntil([&] { return menus::Enabled(frame, "&Device", "Secure Down&load"); }));
 
+    // Options > Communications with no baud rate ever chosen: the serial
+    // settings looked at and left with Cancel change nothing, and the drive
+    // stays reachable on its line.
+    WritePrivateProfileString("Serial", "Baud Rate", nullptr, ini.c_str());
+    std::vector<std::string> comms;
+    QTimer commsHand;
+    commsHand.setInterval(20);
+    QObject::connect(&commsHand, &QTimer::timeout, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg || !dlg->isVisible()) return;
+        const std::string title = dlg->windowTitle().toStdString();
+        if (!comms.empty() && comms.back() == title) return;
+        comms.push_back(title);
+        // Modbus Setup's Configure Serial Port first, then Cancel in each.
+        // Pressed once this tick has ended: a dialog the press opens runs
+        // its own loop, in which this timer must tick again.
+        const int button = comms.size() == 1 ? 33013 : IDCANCEL;
+        QTimer::singleShot(0, dlg, [dlg, button] {
+            if (auto* b = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, button))) b->click();
+            else dlg->close();
+        });
+    });
+    commsHand.start();
+    ASSERT_TRUE(menus::Choose(frame, "&Options", "Co&mmunications..."));
+    commsHand.stop();
+    EXPECT_EQ(comms, (std::vector<std::string>{"Modbus Setup", "Communications Setup", "Modbus Setup"}));
+    EXPECT_FALSE(plat::ProfileHasKey("Serial", "Baud Rate", ini));
+
     // Device > Secure Download: the secured file, then the drive in the dialog's list.
     boxes.clear();
     std::string title, listed;
@@ -367,6 +397,11 @@ TEST_F(DownloadedMotion, AProjectSavedForSecureDownloadReachesTheDriveChosenInTh
     // The distance saved is the drive's; the document of the download is gone.
     EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20487,32768,8198") == distance; })) << AllBoxes();
     EXPECT_TRUE(ProcessUntil([&] { return frame->GetActiveQdDoc() == nullptr; }));
+    // File's recent files reopen the project, never the secured copy.
+    ASSERT_NE(app.GetRecentFileList(), nullptr);
+    const std::vector<std::string> recent = app.GetRecentFileList()->Files();
+    EXPECT_FALSE(recent.empty());
+    EXPECT_EQ(std::count(recent.begin(), recent.end(), secured), 0);
 
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();

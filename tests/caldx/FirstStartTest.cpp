@@ -7,12 +7,23 @@
 #include "appframe/MainFrame.h"
 #include "caldx/AServerApp.h"
 #include "caldx/UserFolder.h"
+#include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
+#include "trace/DialogFolder.h"
 #include "platform/folders.h"
 #include "platform/gui/CMultiDocTemplate.h"
 #include "platform/gui/msgbox.h"
 
+#include <QClipboard>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QMdiSubWindow>
 #include <QStatusBar>
 #include <gtest/gtest.h>
@@ -43,9 +54,12 @@ protected:
         unsetenv("XDG_DOCUMENTS_DIR");
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_CONFIG_HOME");
+        // Each start here is a new run of the program.
+        ForgetFileDialogChoice();
         App();
     }
     void TearDown() override {
+        ForgetFileDialogChoice();
         std::error_code ec;
         std::filesystem::remove_all(m_home, ec);
         setenv("HOME", m_oldHome.c_str(), 1);
@@ -111,6 +125,123 @@ TEST_F(FirstStart, AnEmptyHomeGetsTheShippedFilesAndEveryFamilyMakesAProjectWith
         ASSERT_TRUE(app.InitInstance({}));
         EXPECT_EQ(ReadAll(UserFolder() + "stdmotor.ddf"), mine);
         EXPECT_EQ(ReadAll(UserFolder() + "RkInitialize.ini"), ReadAll(plat::ProgramFolder() + "RkInitialize.ini"));
+        app.ExitInstance();
+        delete app.Frame();
+    }
+    EXPECT_TRUE(boxes.Shown().empty()) << Shown(boxes);
+}
+
+// The next file dialog, answered as a user answers it: the folder it shows is
+// noted, then the name is typed into its name field (pasted whole when it
+// holds a folder: typed a character at a time, each "/" would take the
+// dialog into that folder) and its Open or Save button pressed; with no name,
+// the dialog is cancelled.
+class FileDialogHand {
+public:
+    explicit FileDialogHand(std::string name) : m_name(std::move(name)) {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Answer(); });
+        m_timer.start();
+    }
+    std::string shown, title;
+
+private:
+    void Answer() {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible()) return;
+        m_timer.stop();
+        shown = dlg->directory().absolutePath().toStdString();
+        title = dlg->windowTitle().toStdString();
+        if (m_name.empty()) return dlg->reject();
+        auto* field = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_NE(field, nullptr);
+        if (!field) return dlg->reject();
+        field->setFocus();
+        if (m_name.find('/') == std::string::npos) {
+            QTest::keyClicks(field, QString::fromStdString(m_name));
+        } else {
+            QGuiApplication::clipboard()->setText(QString::fromStdString(m_name));
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        }
+        if (QCompleter* completer = field->completer(); completer && completer->popup()->isVisible())
+            QTest::keyClick(completer->popup(), Qt::Key_Escape);
+        auto* buttons = dlg->findChild<QDialogButtonBox*>();
+        QPushButton* go = nullptr;
+        if (buttons) go = buttons->button(dlg->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                                          : QDialogButtonBox::Open);
+        EXPECT_TRUE(go && go->isEnabled()) << title << " offers no button for " << m_name;
+        if (!go || !go->isEnabled()) return dlg->reject();
+        QTest::mouseClick(go, Qt::LeftButton);
+    }
+    std::string m_name;
+    QTimer m_timer;
+};
+
+size_t Documents(const AServerApp& app) {
+    size_t n = 0;
+    for (const auto& t : app.GetTemplates()) n += t->GetDocuments().size();
+    return n;
+}
+
+// File > Open of a new user starts in the user's folder, where the program
+// keeps its files, not in the folder the program happened to be started
+// from; after a project was saved elsewhere the dialogs go on there, also
+// at the next start (the newest recent file's folder), so a name typed
+// alone opens the project.
+TEST_F(FirstStart, FileDialogsStartInTheUsersFolderAndThenWhereTheUserWas) {
+    const std::string elsewhere = m_home + "/elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    const std::string started = std::filesystem::current_path().string();
+    ASSERT_NE(started + "/", UserFolder());
+    const std::string userFolder = UserFolder().substr(0, UserFolder().size() - 1);
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    {
+        AServerApp app(Env());
+        ASSERT_TRUE(app.InitInstance({}));
+        MainFrame* frame = app.Frame();
+        {
+            FileDialogHand hand("");
+            ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
+            EXPECT_EQ(hand.title, "Open");
+            EXPECT_EQ(hand.shown, userFolder);
+        }
+        // A new Kor-3 project saved in another folder, then closed.
+        ChooseInNewDialog(QStringLiteral("Kor-3 Setup"));
+        frame->SendCommand(0xE100);  // File > New
+        ASSERT_EQ(Documents(app), 1u) << Shown(boxes);
+        ASSERT_TRUE(ProcessUntil([&] { return menus::Enabled(frame, "&File", "Save &As..."); }));
+        {
+            FileDialogHand hand(elsewhere + "/axis.kor3");
+            ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
+            EXPECT_EQ(hand.shown, userFolder);
+        }
+        ASSERT_TRUE(std::filesystem::exists(elsewhere + "/axis.kor3")) << Shown(boxes);
+        ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+        ASSERT_TRUE(ProcessUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return Documents(app) == 0;
+        })) << Shown(boxes);
+        {
+            FileDialogHand hand("axis.kor3");
+            ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
+            EXPECT_EQ(hand.shown, elsewhere);
+        }
+        EXPECT_EQ(Documents(app), 1u) << Shown(boxes);
+        app.CloseAllDocuments(TRUE);
+        app.ExitInstance();
+        delete app.Frame();
+    }
+    ForgetFileDialogChoice();
+    {
+        AServerApp app(Env());
+        ASSERT_TRUE(app.InitInstance({}));
+        {
+            FileDialogHand hand("axis.kor3");
+            ASSERT_TRUE(menus::Choose(app.Frame(), "&File", "&Open..."));
+            EXPECT_EQ(hand.shown, elsewhere);
+        }
+        EXPECT_EQ(Documents(app), 1u) << Shown(boxes);
+        app.CloseAllDocuments(TRUE);
         app.ExitInstance();
         delete app.Frame();
     }

@@ -6,12 +6,14 @@
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
 #include "platform/gui/CMDIChildWnd.h"
+#include "platform/gui/CRecentFileList.h"
 #include "platform/gui/CView.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "platform/serialport.h"
 
 #include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -219,6 +221,9 @@ TEST_F(UploadTest, SecureDownloadOpensAMinimisedDocumentOfTheFirstMatchingKind) 
     EXPECT_EQ(doc->GetPathName(), openPath);
     ASSERT_FALSE(doc->GetViews().empty());
     EXPECT_TRUE(doc->GetViews()[0]->GetParentFrame()->isMinimized());
+    // A secured copy cannot be opened for editing: it is no recent file.
+    ASSERT_NE(app->GetRecentFileList(), nullptr);
+    for (const std::string& f : app->GetRecentFileList()->Files()) EXPECT_NE(f, openPath);
 
     openPath = home.File("axis.vro");
     app->OnSecureDownload();

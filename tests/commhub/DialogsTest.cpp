@@ -131,6 +131,31 @@ TEST(SerialDlg, TheEighthPortAndFifthBaudAreStored) {
     EXPECT_EQ(env.Get("Serial", "Baud Rate"), "115200");
 }
 
+// Cancel changes nothing: settings never chosen stay absent (a stored -1
+// would be refused by the transport), chosen ones stay as they were.
+TEST(SerialDlg, CancelWritesNothing) {
+    App();
+    auto& env = chtest::Home();
+    struct Case {
+        const char* port;  // null: not stored
+        const char* baud;
+    };
+    for (const Case& c : {Case{nullptr, nullptr}, Case{"3", "38400"}}) {
+        env.Reset();
+        if (c.port) env.Set("Serial", "Port", c.port);
+        if (c.baud) env.Set("Serial", "Baud Rate", c.baud);
+        SerialDevice device;
+        WhenShown([](QWidget* w) {
+            Click(w, SerialDlg::kPortIds[5]);
+            Click(w, SerialDlg::kBaudIds[0]);
+            Click(w, IDCANCEL);
+        });
+        EXPECT_EQ(device.Configure(), 2);
+        EXPECT_EQ(env.Get("Serial", "Port"), c.port ? c.port : "") << (c.port ? c.port : "none");
+        EXPECT_EQ(env.Get("Serial", "Baud Rate"), c.baud ? c.baud : "") << (c.baud ? c.baud : "none");
+    }
+}
+
 TEST(ProtocolStatsWnd, ShownOnlyWhileTracingAndFollowsTheCounts) {
     App();
     auto& env = chtest::Home();

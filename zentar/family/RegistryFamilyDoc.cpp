@@ -5,6 +5,7 @@
 #include "platform/gui/CMultiDocTemplate.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
+#include "trace/DialogFolder.h"
 #include "trace/MessageBoxes.h"
 #include "trace/TraceFilter.h"
 #include "trace/Utils.h"
@@ -77,12 +78,14 @@ std::string ChooseFile(const std::string& filter, const std::string& defaultExt)
         if (next == std::string::npos) break;
         at = next + 1;
     }
-    QFileDialog dlg(nullptr, "Import", QString(), plat::ToQString(qtFilter));
+    QFileDialog dlg(nullptr, "Import", plat::ToQString(FileDialogFolder()), plat::ToQString(qtFilter));
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(plat::ToQString(defaultExt.size() > 1 && defaultExt[0] == '.' ? defaultExt.substr(1) : defaultExt));
     plat::EnteringEventLoop("a dialog");
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
-    return plat::FromQString(dlg.selectedFiles().front());
+    const std::string chosen = plat::FromQString(dlg.selectedFiles().front());
+    RememberFileDialogChoice(chosen);
+    return chosen;
 }
 
 }  // namespace
