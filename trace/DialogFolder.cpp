@@ -2,6 +2,7 @@
 
 #include "trace/Utils.h"
 
+#include "platform/folders.h"
 #include "platform/gui/CRecentFileList.h"
 #include "platform/gui/CWinApp.h"
 
@@ -21,14 +22,17 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 std::string FileDialogFolder() {
+    // A folder removed meanwhile is passed over.
+    std::string last;
     {
         std::lock_guard<std::mutex> g(g_lock);
-        if (!g_lastFolder.empty()) return g_lastFolder;
+        last = g_lastFolder;
     }
+    if (!last.empty() && plat::FolderExists(last)) return last;
     if (const CWinApp* app = CWinApp::Get())
         if (const CRecentFileList* recent = app->GetRecentFileList(); recent && !recent->Files().empty()) {
             const std::string folder = FolderOf(recent->Files().front());
-            if (!folder.empty()) return folder;
+            if (!folder.empty() && plat::FolderExists(folder)) return folder;
         }
     std::string home;
     GetUserHomeDir_DefaultToExe(home);

@@ -9,6 +9,7 @@
 // The folder of the file last chosen in a file dialog this run; else the
 // folder of the newest entry of the recent-file list; else the shared user
 // folder (GetUserHomeDir_DefaultToExe), where the program keeps its files.
+// A folder that no longer exists is passed over.
 std::string FileDialogFolder();
 
 // The folder of path (a file chosen in a dialog) becomes the start of the

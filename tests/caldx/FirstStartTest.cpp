@@ -242,6 +242,14 @@ TEST_F(FirstStart, FileDialogsStartInTheUsersFolderAndThenWhereTheUserWas) {
         }
         EXPECT_EQ(Documents(app), 1u) << Shown(boxes);
         app.CloseAllDocuments(TRUE);
+        // That folder removed: the dialog starts in the user's folder again.
+        std::filesystem::remove_all(elsewhere);
+        {
+            FileDialogHand hand("");
+            ASSERT_TRUE(ProcessUntil([&] { return menus::Enabled(app.Frame(), "&File", "&Open..."); }));
+            ASSERT_TRUE(menus::Choose(app.Frame(), "&File", "&Open..."));
+            EXPECT_EQ(hand.shown, userFolder);
+        }
         app.ExitInstance();
         delete app.Frame();
     }
