@@ -1,0 +1,170 @@
+// A link that fails as real links do, met through the widgets a user
+// touches: a Kor-3 project downloaded through Device > Download over the
+// serial line while the line goes silent part-way through the project's
+// data (a cable pulled out). The download says it failed and lets the line
+// go: the project is still the user's, still marked for a download, and the
+// status bar says Disconnected. The cable back in, Reconnect tells that the
+// drive does not hold this project and a full Download gives it the
+// project. Online, the cable pulled again: the program says so and goes
+// offline; back in, Reconnect takes the drive up again.
+#include "appframe/MainFrame.h"
+#include "appframe/QdMultiDocTemplate.h"
+#include "caldx/AServerApp.h"
+#include "corelib/IRegistry.h"
+#include "registry/CoRegistry.h"
+#include "tests/appframe/AppframeTest.h"
+#include "tests/caldx/DriveForProject.h"
+#include "tests/caldx/MenuDriver.h"
+#include "tests/caldx/NewDialog.h"
+#include "tests/caldx/ScannerChoice.h"
+#include "tests/caldx/UserHands.h"
+#include "tests/sim/SimDevice.h"
+#include "tests/sim/SimValues.h"
+#include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarView.h"
+
+#include <QLabel>
+#include <QString>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace aft;
+
+namespace lostlink {
+
+constexpr UINT kKor3 = 3290;
+
+class LostLink : public roundtrip::SerialDriveTest {
+protected:
+    int WarmStarts() {
+        const std::string d = sim.Command(R"({"cmd":"regdev_dump"})");
+        const size_t at = d.find("\"warm_starts\": ");
+        return at == std::string::npos ? -1 : std::atoi(d.c_str() + at + 15);
+    }
+    // How many registry stream blocks (function 0x5A to unit 1) the drive
+    // took since its log was cleared.
+    int StreamBlocks() {
+        const std::string log = sim.Command(R"({"cmd":"log"})");
+        int n = 0;
+        for (size_t at = log.find("\"frame\": \"015a"); at != std::string::npos;
+             at = log.find("\"frame\": \"015a", at + 1))
+            ++n;
+        return n;
+    }
+    // The text of the project window's status-bar pane of the connection.
+    static std::string ConnectionPane(ZentarBaseDoc* doc) {
+        auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+        if (!view) return "(no view)";
+        view->UpdatePanes();
+        for (QLabel* pane : view->findChildren<QLabel*>())
+            if (pane->property("paneId").toUInt() == ZentarView::ID_PANE_CONNECTION) return pane->text().toStdString();
+        return "(no connection pane)";
+    }
+    // What the drive holds for the project's parameter; -1 for nothing.
+    int64_t DriveValue(ZentarBaseDoc* doc, const char* name) {
+        const std::string hex = sim.RegHex(SimPathIds(PathOf(doc->GetCoRegistry(), name)));
+        return hex.empty() ? -1 : std::stoll(hex, nullptr, 16);
+    }
+    bool Said(const char* part) const {
+        for (const std::string& b : boxes)
+            if (b.find(part) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(LostLink, ADownloadWhoseLineGoesSilentFailsThenReconnectAndDownloadSucceed) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})"));
+    AServerApp app(InstanceNamed("CaldxLostLink-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* kor3 = FindTemplate(app, kKor3);
+    ASSERT_NE(kor3, nullptr);
+    ZentarBaseDoc* doc = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*doc));
+    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *doc));
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    auto lineVoltage = [&] { return roundtrip::ProjectValue(doc->GetCoRegistry(), "MotorAxis.LineVoltage"); };
+
+    // The drive holds the project: a download with 115 Volts typed.
+    ASSERT_TRUE(hands::Enter(view, QStringLiteral("Line Voltage"), QStringLiteral("115 Volts")));
+    const int64_t first = lineVoltage();
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    ASSERT_TRUE(ProcessUntil([&] { return !doc->IsTransferring() && doc->IsConnected() == TRUE; })) << AllBoxes();
+    ASSERT_EQ(DriveValue(doc, "MotorAxis.LineVoltage"), first) << AllBoxes();
+    const int warmStarts = WarmStarts();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_FALSE(doc->IsConnected());
+
+    // Offline, 230 Volts typed; the next download's line goes silent once
+    // the drive has taken part of the project (a cable pulled out).
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+    ASSERT_TRUE(hands::Enter(view, QStringLiteral("Line Voltage"), QStringLiteral("230 Volts")));
+    const int64_t typed = lineVoltage();
+    ASSERT_NE(typed, first);
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
+    constexpr int kTaken = 12;  // of the 27 or so blocks a new project takes
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"timeout","fn":90,"count":-1,"skip":)" + std::to_string(kTaken) +
+                        "}"));
+    // The project has its drive's path now: Download goes there without a scan.
+    boxes.clear();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    EXPECT_TRUE(ProcessUntil([&] { return !doc->IsTransferring(); }, 120000));
+    EXPECT_GT(StreamBlocks(), kTaken) << "the line went silent before the download reached it";
+    EXPECT_FALSE(doc->IsConnected()) << AllBoxes();
+    EXPECT_EQ(WarmStarts(), warmStarts) << "a drive restarted with half a project";
+    // It says the download failed, and why.
+    EXPECT_TRUE(Said("disconnected during the download.  The download was not completed.")) << AllBoxes();
+    // The project is as the user left it, still to be downloaded.
+    EXPECT_EQ(lineVoltage(), typed);
+    EXPECT_EQ(doc->GetRegistry()->IsTargetModified(), S_OK);
+    EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(doc) == "Disconnected"; })) << ConnectionPane(doc);
+    EXPECT_TRUE(menus::Enabled(frame, "&Device", "Down&load"));
+    menus::Shot(frame, "lostlink_download_failed.png");
+
+    // The cable back in. The drive holds part of a project and the project
+    // was changed since its last download: Reconnect says they do not match
+    // and leaves the project offline; a full download gives the drive the
+    // project and takes it online.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
+    boxes.clear();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Re&connect"));
+    EXPECT_FALSE(doc->IsConnected());
+    EXPECT_TRUE(Said("does not match the application previously downloaded")) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(doc) == "Disconnected"; })) << ConnectionPane(doc);
+    boxes.clear();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    EXPECT_TRUE(ProcessUntil([&] { return !doc->IsTransferring() && doc->IsConnected() == TRUE; })) << AllBoxes();
+    EXPECT_EQ(WarmStarts(), warmStarts + 1) << AllBoxes();
+    EXPECT_EQ(DriveValue(doc, "MotorAxis.LineVoltage"), typed) << AllBoxes();
+    EXPECT_NE(doc->GetRegistry()->IsTargetModified(), S_OK);
+    EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(doc) == "Connected"; })) << ConnectionPane(doc);
+
+    // Online, the cable pulled out again: polling finds the line silent, the
+    // program says so and lets the drive go. Back in, Reconnect takes the
+    // drive up again: it holds this very project.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Status")));
+    boxes.clear();
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"timeout","count":-1})"));
+    EXPECT_TRUE(ProcessUntil([&] { return Said("Check your connections"); }, 120000)) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return !doc->IsConnected() && ConnectionPane(doc) == "Disconnected"; }))
+        << ConnectionPane(doc);
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
+    boxes.clear();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Re&connect"));
+    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; })) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(doc) == "Connected"; })) << ConnectionPane(doc);
+    for (const std::string& b : boxes) EXPECT_NE(b.find("upload the NVM values"), std::string::npos) << AllBoxes();
+    EXPECT_EQ(lineVoltage(), typed);
+
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+}  // namespace lostlink
