@@ -182,12 +182,21 @@ void CDialogAutoTune::OnInitDialog() {
 }
 
 void CDialogAutoTune::SetRunning(bool running) {
+    m_running = running;
     Enable(kProceed, !running);
     Enable(kAbort, running);
     Enable(IDCANCEL, !running);
 }
 
+// Cancel is greyed while a run is under way; Escape and the close box come
+// here as well and are held back likewise: closing the dialog would leave
+// the drive running its tune with nobody watching it. Abort ends the run.
 void CDialogAutoTune::OnCancel() {
+    if (m_running && !m_closed) return;
+    Close();
+}
+
+void CDialogAutoTune::Close() {
     m_timer.reset();
     m_closed = true;
     QdCommonDlg::OnCancel();
@@ -259,12 +268,13 @@ bool CDialogAutoTune::PollRun(const RegistryIdType* address) {
         plat::MessageBox("Unable to communicate, Exiting Auto Tune.", {}, MB_OK);
         TqlVariant zero(0L);
         m_pRegistry->SetAttribute(const_cast<RegistryIdType*>(address), ATTR_cvxValue, zero);
-        OnCancel();
+        SetRunning(false);
+        Close();
         return false;
     }
     if (value == 0) {
         SetRunning(false);
-        OnCancel();
+        Close();
         return false;
     }
     if (value >= 1 && value <= 3) SetRunning(true);

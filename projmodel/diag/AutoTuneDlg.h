@@ -5,8 +5,10 @@
 //
 // Every write is checked. A Proceed the drive did not take starts no
 // polling; an Abort it did not take keeps the running state, says that the
-// drive enable must be used to stop, and polling goes on. Once the dialog
-// is cancelled or closed nothing more is written.
+// drive enable must be used to stop, and polling goes on. While a run is
+// under way the dialog does not close on Cancel, Escape or its close box:
+// Abort and then Cancel, the run's end or a lost link end it. Once the
+// dialog is cancelled or closed nothing more is written.
 #pragma once
 #include "corelib/RegistryEnums.h"
 #include "platform/gui/QdCommonDlg.h"
@@ -24,6 +26,7 @@ public:
     void SetRegistry(IRegistry* registry) { m_pRegistry = registry; }
 
     void OnInitDialog() override;
+    // Cancel, Escape and the close box: held back while a run is under way.
     void OnCancel() override;
     // The buttons and the poll (also called by tests).
     void OnProceed();
@@ -49,6 +52,7 @@ protected:
     // Steps 1 and 2 of the poll: false when the dialog ended.
     bool PollRun(const RegistryIdType* address);
     void SetRunning(bool running);
+    void Close();  // ends the dialog: nothing more is written
     void Show(int id, bool show);
     void Enable(int id, bool enable);
     void Check(int id, bool check);
@@ -60,6 +64,7 @@ protected:
     std::string m_texts[6];
     int m_nFamily = 0;
     bool m_closed = false;  // cancelled or closed: nothing more is written
+    bool m_running = false;  // a run under way: Proceed and Cancel greyed
 };
 
 class CDialogAutoTuneKor : public CDialogAutoTune {

@@ -1133,7 +1133,8 @@ void Click(QWidget* dlg, int id) {
 
 // The drive's auto-tune run from the motor page of a project online to it,
 // as the user runs it: Auto Tune, mode 3, Proceed; the drive waits for its
-// enable input, and Abort ends the run. Proceed again, the enable input
+// enable input, Escape and the close box leave the dialog open while the
+// run is under way, and Abort ends the run. Proceed again, the enable input
 // switched on: the drive runs the tune, and the dialog closes at its end.
 // Apply to Config. takes what the drive measured into the project, and a
 // download takes it to the drive: a project uploaded from the drive holds it.
@@ -1170,7 +1171,7 @@ TEST_F(DownloadedMotion, TheDrivesAutoTuneRunsFromTheMotorPageAndWhatItMeasuredI
 
     // Auto Tune, mode 3, Proceed: the drive takes the mode and waits for its
     // enable; Abort ends the run, and Cancel closes the dialog.
-    bool armed = false, aborted = false;
+    bool armed = false, heldOpen = false, aborted = false;
     int64_t afterAbort = INT64_MIN;
     QTimer::singleShot(0, [&] {
         QPointer<QWidget> dlg;
@@ -1180,6 +1181,12 @@ TEST_F(DownloadedMotion, TheDrivesAutoTuneRunsFromTheMotorPageAndWhatItMeasuredI
         ASSERT_NO_FATAL_FAILURE(Click(dlg, kProceed));
         armed = ProcessUntil([&] { return EnabledIn(dlg, kAbort) && !EnabledIn(dlg, IDCANCEL); }) &&
                 DriveValue(sim, "20624,8944") == 3;
+        // Escape and the close box leave the dialog watching the run, as
+        // its greyed Cancel does.
+        QTest::keyClick(dlg, Qt::Key_Escape);
+        dlg->close();
+        QCoreApplication::processEvents();
+        heldOpen = dlg && dlg->isVisible() && EnabledIn(dlg, kAbort) && DriveValue(sim, "20624,8944") == 3;
         ASSERT_NO_FATAL_FAILURE(Click(dlg, kAbort));
         afterAbort = DriveValue(sim, "20624,8944");
         aborted = EnabledIn(dlg, kProceed) && EnabledIn(dlg, IDCANCEL) && !EnabledIn(dlg, kAbort);
@@ -1187,6 +1194,7 @@ TEST_F(DownloadedMotion, TheDrivesAutoTuneRunsFromTheMotorPageAndWhatItMeasuredI
     });
     QTest::mouseClick(autoTune, Qt::LeftButton);
     EXPECT_TRUE(armed) << "the run is not under way: " << AllBoxes();
+    EXPECT_TRUE(heldOpen) << "Escape or the close box closed the dialog while the drive ran its tune";
     EXPECT_EQ(afterAbort, 0) << "the drive's run goes on after Abort";
     EXPECT_TRUE(aborted) << "the dialog is not back at rest after Abort";
     EXPECT_TRUE(boxes.empty()) << AllBoxes();

@@ -694,8 +694,9 @@ TEST_F(AutoTuneSim, FailsAtEachStepAndWritesNothingAfterCancel) {
     }
     {
         // Abort not taken: the run goes on, the user is told to use the
-        // drive enable, and polling goes on; Cancel then stops the poll and
-        // writes nothing.
+        // drive enable, and polling goes on; Escape or the close box (which
+        // cancel) leave the dialog watching the run. An Abort taken ends the
+        // run; Cancel then stops the poll and writes nothing.
         auto dlg = Running();
         Writes();
         Error(1);
@@ -703,6 +704,14 @@ TEST_F(AutoTuneSim, FailsAtEachStepAndWritesNothingAfterCancel) {
         EXPECT_TRUE(dlg->IsPolling());
         ASSERT_EQ(box.Shown().size(), 2u);
         EXPECT_NE(box.Shown()[1].text.find("abort"), std::string::npos) << box.Shown()[1].text;
+        dlg->OnCancel();
+        EXPECT_TRUE(dlg->IsPolling()) << "cancelled while the drive runs its tune";
+        dlg->Window()->close();
+        EXPECT_TRUE(dlg->IsPolling()) << "closed while the drive runs its tune";
+        EXPECT_EQ(TuneWrites(Writes()), 0u);
+        dlg->OnAbort();
+        EXPECT_FALSE(dlg->IsPolling());
+        EXPECT_EQ(TuneWrites(Writes()), 1u);
         dlg->OnCancel();
         EXPECT_FALSE(dlg->IsPolling());
         EXPECT_EQ(TuneWrites(Writes()), 0u);
