@@ -72,10 +72,21 @@ bool TakesPart(RegNode* node) {
            node->GetAttribute(ATTR_cvxUserApplication, v) && VariantToInt64(v, app) && app != 0;
 }
 
-// The drive gives the parameter a Modbus register (the data say which).
+// The drive gives the parameter a Modbus register (the data say which). An
+// address whose last four digits are 0 names none, as the stream reads it.
 bool HasModbusRegister(RegNode* node) {
     TqlVariant start;
-    return node->GetAttribute(ATTR_ModbusAddrStart, start);
+    int64_t address = 0;
+    return node->GetAttribute(ATTR_ModbusAddrStart, start) && VariantToInt64(start, address) && address % 10000 != 0;
+}
+
+// The data mark the value as none of the drive's parameters: one the program
+// keeps for itself (a chosen motor, a value typed over the motor's), which no
+// drive holds.
+bool IsTheProgramsOwn(RegNode* node) {
+    TqlVariant v;
+    int64_t kor = 1;
+    return node->GetAttribute(ATTR_KorParameter, v) && VariantToInt64(v, kor) && kor == 0;
 }
 
 // Setup.OperatingMode, Setup.OperatingModeExpanded and
@@ -335,7 +346,7 @@ void CoRegistry::_ChangedValuesNotSent(std::vector<std::string>& unsent) {
             if (!kept && !TakesPart(child)) continue;
             const bool mapped = HasModbusRegister(child);
             if (mapped && (TakesPart(child) || IsSentAfterTheParameters(at.data()))) continue;
-            if (IsTheDrivesOwn(at.data())) continue;
+            if (IsTheDrivesOwn(at.data()) || IsTheProgramsOwn(child)) continue;
             TqlVariant mine, drives;
             if (!child->GetAttribute(ATTR_cvxValue, mine)) continue;
             RegNode* there = erased.GetRegNode(at.data());

@@ -138,6 +138,8 @@ def load(datadir):
     variants, attrs = dbs["main"]
     added, groups, before, since = derive_transfer(datadir, attr_by_name, rids, variants, attrs)
     attrs.extend(added)
+    second_variants, second_attrs = dbs["second"]
+    second_attrs.extend(register_map(attr_by_name, rids, second_variants, second_attrs)[0])
     return attr_types, rids, dbs, Derived(groups, before, since)
 
 
@@ -370,6 +372,111 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
             raise DataError(f"transfer_rule.txt: {byname.get(obj, obj)}.{byname.get(rid, rid)} is created both before "
                             "and since")
     return added, {g: [byname[r] for r in ps] for g, ps in placed.items()}, before, since
+
+
+# Derived: the description data give the register-mapped drives' parameters (the second
+# database) no Modbus register, and mark none of them as a drive parameter. The rule:
+#  - every atomic parameter gets holding registers, from address FIRST_REGISTER up, in the
+#    order of its parent id and then its own id: one register for a value of 16 bits or less,
+#    two for 32 bits, half its Max characters for a text (TEXT_CHARS when the data give no
+#    Max), BLOB_REGISTERS for a byte array;
+#  - the parameters of an instance kind (a parent id of the form 0x8nFF and up) form one block
+#    per instance, INSTANCES blocks a kind: a parameter's ModbusAddrIncrement is its block's
+#    length, so instance n of it lies n blocks after instance 0;
+#  - the program's own values get none: an item named cvx..., and every item of an object or
+#    instance kind named cvx...; the data mark them as no drive parameter (KorParameter 0);
+#  - a parameter with a register that a project keeps (cvxEncodePriority 1 to 3) is one the
+#    transfers move: KorParameter 1 and cvxUserApplication 1.
+# A variant whose data state one of these attributes keeps it. The simulated register-mapped
+# drive reads the same map (register_map), as a drive holds what its maker's map says.
+FIRST_REGISTER = 41001
+INSTANCES = 40
+TEXT_CHARS = 64
+BLOB_REGISTERS = 128
+REGISTER_WIDTHS = {2: 2, 4: 2}
+NO_REGISTER_TYPES = (11, 12, 14, 15)
+
+
+def register_map(attr_by_name, rids, variants, attrs):
+    """The derived register map of the second database (the rule above). Returns the attribute
+    rows to add and, by (parent id, parameter id), (first address, registers, increment or 0,
+    data type, default value)."""
+    needed = ("AtomicDataType", "Max", "DefaultNum", "ModbusAddrStart", "ModbusAddrIncrement", "KorParameter",
+              "cvxUserApplication", "cvxEncodePriority")
+    if any(n not in attr_by_name for n in needed):
+        return [], {}  # data that know none of the attributes the map is made of
+    names = {r[0]: (r[2] or "") for r in rids}
+    a_type, a_max, a_default = attr_by_name["AtomicDataType"], attr_by_name["Max"], attr_by_name["DefaultNum"]
+    a_start, a_step = attr_by_name["ModbusAddrStart"], attr_by_name["ModbusAddrIncrement"]
+    a_kor, a_app, a_prio = attr_by_name["KorParameter"], attr_by_name["cvxUserApplication"], attr_by_name["cvxEncodePriority"]
+    own = {}
+    for index, aid, value, text in attrs:
+        own.setdefault(index, {}).setdefault(aid, text if text is not None else value)
+    params = {}  # (parent, id) -> [variants]
+    for v in variants:
+        if v["parent"] is None:
+            continue
+        t = own.get(v["index"], {}).get(a_type)
+        if t is None or t in NO_REGISTER_TYPES:
+            continue
+        params.setdefault((v["parent"], v["id"]), []).append(v)
+
+    def programs_own(key):
+        return names.get(key[0], "").startswith("cvx") or names.get(key[1], "").startswith("cvx")
+
+    def width(vs):
+        w = 1
+        for v in vs:
+            a = own.get(v["index"], {})
+            t = a[a_type]
+            if t in (8, 18):
+                w = max(w, (int(a.get(a_max, TEXT_CHARS)) + 1) // 2)
+            elif t in (9, 19, 20, 21):
+                w = max(w, BLOB_REGISTERS)
+            else:
+                w = max(w, REGISTER_WIDTHS.get(t, 1))
+        return w
+
+    def is_instance_kind(rid):
+        return (rid & 0x80FF) == 0x80FF and rid != 0xFFFF
+
+    keys = sorted(k for k in params if not programs_own(k))
+    placed, address = {}, FIRST_REGISTER
+    for key in (k for k in keys if not is_instance_kind(k[0])):
+        placed[key] = (address, width(params[key]), 0)
+        address += width(params[key])
+    for kind in sorted({k[0] for k in keys if is_instance_kind(k[0])}):
+        members = [k for k in keys if k[0] == kind]
+        block = sum(width(params[k]) for k in members)
+        offset = 0
+        for key in members:
+            placed[key] = (address + offset, width(params[key]), block)
+            offset += width(params[key])
+        address += block * INSTANCES
+    if address > 49999:
+        raise DataError(f"the derived register map needs addresses up to {address}, past 49999")
+    added, table = [], {}
+    for key, vs in params.items():
+        for v in vs:
+            a = own.get(v["index"], {})
+            if key not in placed:
+                if a_kor not in a:
+                    added.append((v["index"], a_kor, 0, None))
+                continue
+            start, words, step = placed[key]
+            if a_start not in a:
+                added.append((v["index"], a_start, start, None))
+            if step and a_step not in a:
+                added.append((v["index"], a_step, step, None))
+            if 1 <= int(a.get(a_prio, 0)) <= 3:
+                if a_kor not in a:
+                    added.append((v["index"], a_kor, 1, None))
+                if a_app not in a:
+                    added.append((v["index"], a_app, 1, None))
+        if key in placed:
+            a = own.get(vs[0]["index"], {})
+            table[key] = placed[key] + (a[a_type], a.get(a_default, 0))
+    return added, table
 
 
 def pack(attr_types, rids, dbs, created_before, created_since=()):

@@ -95,15 +95,17 @@ protected:
             return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
         });
     }
-    // The description data give the project's items no registers: the
-    // drive's map puts the bus voltage at holding register 40 and the system
-    // peak current, which the graph page reads on going online, at 42.
+    // The drive's map puts the bus voltage at holding register 40 and the
+    // system peak current, which the graph page reads on going online, at
+    // 42; its segment display is at a register the drive does not have.
     static void MapRegisters(ZentarBaseDoc& doc) {
         RegistryIdType busVoltage[] = {0x509B, 0x21D2, 0};
         RegistryIdType peakCurrent[] = {0x50AA, 0x22FC, 0};
-        TqlVariant bus(40001 + 40), peak(40001 + 42);
+        RegistryIdType segments[] = {0x509B, 0x2109, 0};
+        TqlVariant bus(40001 + 40), peak(40001 + 42), missing(40001 + 250);
         ASSERT_EQ(doc.GetRegistry()->SetAttribute(busVoltage, ATTR_ModbusAddrStart, bus), S_OK);
         ASSERT_EQ(doc.GetRegistry()->SetAttribute(peakCurrent, ATTR_ModbusAddrStart, peak), S_OK);
+        ASSERT_EQ(doc.GetRegistry()->SetAttribute(segments, ATTR_ModbusAddrStart, missing), S_OK);
     }
     // Picks the first drive the scanner dialog lists once it shows one.
     void PickInScanner() { PickFirstScannedDevice(nullptr, &scanned); }

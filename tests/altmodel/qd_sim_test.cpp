@@ -99,6 +99,8 @@ protected:
             RegNode* node = reg.GetRegNode(Addr{kBusVoltage[0], kBusVoltage[1]});
             ASSERT_NE(node, nullptr);
             node->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(40001 + 40));
+            // Its segment display is at a register the drive does not have.
+            reg.GetRegNode(Addr{0x509B, 0x2109})->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(40001 + 250));
             reg.GetRegNode(Addr{0x50A9, 0x2339})->SetAttribute(ATTR_cvxValue, TqlVariant("Axis S"));
         }, "1000");  // the report waits this long for each value the drive does not give
     }

@@ -542,8 +542,7 @@ protected:
     // answers registry reads from what it holds, a register-mapped kind to
     // the register-mapped drive beside it on the line. The graph page reads
     // the drive's peak current going online: the drive holds it, and the
-    // register-mapped project, whose description data carry no register map,
-    // is given the register that holds it there.
+    // register-mapped project is given the register that holds it there.
     void GoOnline(ZentarBaseDoc& doc) {
         const bool mapped = dynamic_cast<RegisterMappedDoc*>(&doc) != nullptr;
         if (mapped) {
@@ -556,6 +555,9 @@ protected:
             ASSERT_NO_FATAL_FAILURE(roundtrip::DriveHoldsZero(sim, doc, 0x5090, 0x22FC));
         }
         ASSERT_EQ(doc.GetStream()->OpenTcp(mapped ? 2 : 1, "127.0.0.1", FALSE), 0) << doc.GetStream()->GetLastStatusText();
+        // As going online leaves a register-mapped project: taken for what
+        // its drive holds.
+        if (mapped) ASSERT_EQ(doc.GetRegistry()->SetTargetModified(0), S_OK);
         ASSERT_EQ(doc.GetRegistry()->SetOnlineStatus(1), S_OK);
         ASSERT_TRUE(ProcessUntil([&] { return doc.GetUApp()->GetOnlineStatus() == 1; }));
     }

@@ -35,6 +35,7 @@
 #include "tests/zentar/RegisterMappedSim.h"
 #include "registry/TraceLog.h"
 #include "zentar/family/RegisterMappedDoc.h"
+#include "zentar/family/VyxDoc.h"
 #include "trace/Utils.h"
 #include "zentar/CZentarFileSave.h"
 #include "zentar/ZentarBaseDoc.h"
@@ -546,6 +547,84 @@ INSTANTIATE_TEST_SUITE_P(Lines, PagesTravel, ::testing::Values(Line::Tcp, Line::
 INSTANTIATE_TEST_SUITE_P(Lines, HeldInstancesTravel, ::testing::Values(Line::Tcp, Line::Serial), LineName);
 INSTANTIATE_TEST_SUITE_P(Lines, IoSetupTravel, ::testing::Values(Line::Serial), LineName);
 INSTANTIATE_TEST_SUITE_P(Lines, AnalogOutputsTravel, ::testing::Values(Line::Serial), LineName);
+
+// A register-mapped project set up on its pages goes to its drive and comes
+// back, as a user works: File > New Vyx-I Setup, a value typed or chosen on
+// every page that takes one, File > Save, the drive's Modbus Id typed on the
+// Setup page, Device > Download to the Vyx-I drive the scanner finds,
+// Device > Disconnect, and a second new project's Device > Upload Drive. Every
+// edited value the project keeps is the uploaded project's, but the
+// program's own (its chosen motor, values typed over the motor's), which no
+// drive holds; the saved file opens with the edits.
+class RegisterMappedTravel : public LineTravel {};
+TEST_P(RegisterMappedTravel, AVyxIProjectEditedOnItsPagesIsSavedDownloadedAndUploadedWithItsEdits) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"vyxi"})"));
+    const std::string path = home.File("edited.vyx");
+    std::filesystem::remove(path);
+    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
+        dlg.Answer(path, FALSE);
+        return true;
+    });
+    AServerApp app(InstanceNamed("CaldxRegisterMappedTravel-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* tmpl = FindTemplate(app, VyxDoc::kTemplateVyxI);
+    ASSERT_NE(tmpl, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Vyx-I Setup"));
+    ASSERT_NE(made, nullptr);
+    CoRegistry& reg = made->GetCoRegistry();
+    const std::vector<wholetransfer::Kept> fresh = wholetransfer::AllValues(reg);
+    const std::vector<std::string> edited = pageedits::EditOnEveryPage(*made);
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
+    // The edits the project keeps: its values now that a new project's are not.
+    std::set<std::string> changed;
+    for (const std::string& d : wholetransfer::AllDifferences(fresh, reg)) changed.insert(d.substr(0, d.find(": ")));
+    std::vector<wholetransfer::Kept> edits, own;
+    std::string list;
+    for (wholetransfer::Kept& k : wholetransfer::AllValues(reg)) {
+        RegNode* node = reg.GetRegNode(k.at.data());
+        const int step = node ? node->GetEncodePriority() : 0;
+        if (!changed.count(k.name) || step < 1 || step > 3 || k.name == "Setup.ModbusId") continue;
+        list += k.name + " = " + k.text + "\n";
+        TqlVariant mark;
+        const bool drives = !node->GetAttribute(ATTR_KorParameter, mark) || static_cast<long>(mark) != 0;
+        (drives ? edits : own).push_back(std::move(k));
+    }
+    ASSERT_GE(edits.size(), 5u) << "edited:\n" << list;
+
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Save"));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(Travel(frame, "Down&load"), "Download to Device ID 1");
+    EXPECT_TRUE(made->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    EXPECT_FALSE(made->IsConnected());
+
+    ZentarBaseDoc* copy = NewProjectThroughMenu(app, tmpl, QStringLiteral("Vyx-I Setup"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, made);
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*copy));
+    EXPECT_EQ(Travel(frame, "U&pload Drive"), "Upload from Device ID 1");
+    EXPECT_TRUE(copy->IsConnected()) << AllBoxes();
+    // The custom-motor flag the Motor page sets is taken back from the motor
+    // list when a project is opened or uploaded.
+    constexpr wholetransfer::Excused kMotorList = {"Motor.CustomMotorFlag",
+                                                   "set again from the motor list on an upload or an open"};
+    EXPECT_EQ(wholetransfer::DifferencesBut(edits, copy->GetCoRegistry(), {kMotorList}), "") << "edited:\n" << list;
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+
+    // The saved project holds every edit, the program's own among them.
+    for (const wholetransfer::Kept& k : own) edits.push_back(k);
+    auto* opened = dynamic_cast<ZentarBaseDoc*>(app.OpenDocumentFile(path.c_str()));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(wholetransfer::DifferencesBut(edits, opened->GetCoRegistry(), {kMotorList}), "") << "edited:\n" << list;
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+    std::filesystem::remove(path);
+}
+INSTANTIATE_TEST_SUITE_P(Lines, RegisterMappedTravel, ::testing::Values(Line::Tcp, Line::Serial), LineName);
 
 // A register-mapped project set up on its pages and kept as XML, as a user
 // works: File > New, a value typed on the Setup page (the project now asks
@@ -1063,7 +1142,7 @@ TEST(PagesToTheRegisterMappedDrive, TheChangedValuesThatCannotBeSentAreCountedIn
         doc->SetRebootDelayMs(100);
         doc->SetRebootWaitSeconds(10);
         // On the Setup page, a value the project keeps and the drive maps
-        // to no register typed anew in its field.
+        // to no register (its register taken away) typed anew in its field.
         auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
@@ -1079,9 +1158,12 @@ TEST(PagesToTheRegisterMappedDrive, TheChangedValuesThatCannotBeSentAreCountedIn
             RegNode* node = at ? reg.GetRegNode(at) : nullptr;
             TqlVariant mapped, before, after;
             const int step = node ? node->GetEncodePriority() : 0;
-            if (!node || node->GetAttribute(ATTR_ModbusAddrStart, mapped) || step < 1 || step > 3 ||
-                !node->GetAttribute(ATTR_cvxValue, before))
+            // A parameter at its register of the description data (the map
+            // the test gives lies below them), which the drive here lacks.
+            if (!node || !node->GetAttribute(ATTR_ModbusAddrStart, mapped) || static_cast<long>(mapped) <= 40001 + 200 ||
+                step < 1 || step > 3 || !node->GetAttribute(ATTR_cvxValue, before))
                 continue;
+            node->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(40000));
             for (const std::string& t : pageedits::OtherTexts(field->text().trimmed().toStdString())) {
                 pageedits::TypeOver(field, t);
                 QApplication::processEvents();

@@ -227,6 +227,44 @@ with tempfile.TemporaryDirectory() as tmp:
         pairs = {struct.unpack("<HH", since[4 * i:4 * i + 4]) for i in range(count)}
         check(pairs == ({(0x5006, 0x2008)} if what == "created since" else set()), f"{what}: created since {pairs}")
 
+    # The register map derived for the second database: holding registers from 41001 in
+    # (parent, id) order, 32-bit values two registers, a text half its Max characters; an
+    # instance kind's parameters in blocks after the others, with the block's length as their
+    # increment; a cvx item none and the mark of no drive parameter; a kept parameter with a
+    # register the marks of one a transfer moves.
+    shutil.rmtree(d)
+    d.mkdir()
+    base(d)
+    with open(d / "attribute_types.txt", "a", encoding="utf-8") as f:
+        f.write("0x3007\tDefaultNum\t2\n0x302A\tKorParameter\t7\n0x304A\tModbusAddrStart\t3\n"
+                "0x304C\tModbusAddrIncrement\t1\n0x304E\tcvxUserApplication\t7\n0x304F\tcvxEncodePriority\t1\n")
+    with open(d / "registry_ids.txt", "a", encoding="utf-8") as f:
+        f.write("0x2004\tSpeed\tSpeed\tstated\n0x2005\tName\tName\tstated\n0x2006\tcvxShown\tcvxShown\tstated\n"
+                "0x80FF\tIndexInstance\tIndexInstance\tstated\n")
+    write(d, "second_variants.txt", "1\t0xFFFF\t0x5006\t1\t0\t32000\t0x1FFF\tstated\tRoot.MotorAxis\n"
+                                    "2\t0x5006\t0x2005\t1\t0\t32000\t0x1FFF\tplaced\tMotorAxis.Name\n"
+                                    "3\t0x5006\t0x2003\t2\t0\t32000\t0x1FFF\tplaced\tMotorAxis.Accel\n"
+                                    "4\t0x5006\t0x2006\t3\t0\t32000\t0x1FFF\tplaced\tMotorAxis.cvxShown\n"
+                                    "5\t0x5006\t0x80FF\t4\t0\t32000\t0x1FFF\tplaced\tMotorAxis.IndexInstance\n"
+                                    "6\t0x80FF\t0x2004\t1\t0\t32000\t0x1FFF\tplaced\tIndexInstance.Speed\n"
+                                    "7\t0x80FF\t0x2003\t2\t0\t32000\t0x1FFF\tplaced\tIndexInstance.Accel\n")
+    write(d, "second_attributes.txt", "2\tAtomicDataType\t8\tchosen\n2\tMax\t5\tchosen\n"
+                                      "3\tAtomicDataType\t2\tchosen\n3\tcvxEncodePriority\t2\tchosen\n"
+                                      "4\tAtomicDataType\t2\tchosen\n4\tcvxEncodePriority\t1\tchosen\n"
+                                      "6\tAtomicDataType\t2\tchosen\n7\tAtomicDataType\t3\tchosen\n")
+    rc, err, out = run(d)
+    check(rc == 0, f"register map refused: {err}")
+    if rc == 0:
+        attrs = table(out.read_text(), "second_attributes")
+        got = {}
+        for i in range(0, len(attrs), 16):
+            index, _, aid, value, _ = struct.unpack("<HHIII", attrs[i:i + 16])
+            if aid in (0x302A, 0x304A, 0x304C, 0x304E):
+                got.setdefault(index, {})[aid] = value
+        check(got == {3: {0x304A: 41001, 0x302A: 1, 0x304E: 1}, 2: {0x304A: 41003},
+                      4: {0x302A: 0}, 6: {0x304A: 41007, 0x304C: 3}, 7: {0x304A: 41006, 0x304C: 3}},
+              f"derived register map {got}")
+
 if failures:
     print("\n".join(failures))
     sys.exit(1)

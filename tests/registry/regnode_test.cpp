@@ -322,8 +322,9 @@ TEST(RegistryThreads, TwoThreadsSetReadAndSubscribeOnOneRegistry) {
 // A setting that a module family's download creates with its object waits
 // for the update to the device's RAM when it changes online, though the
 // description data do not mark it as a device parameter; a command the
-// download leaves out does not, nor does a register-mapped project's setting
-// without the mark. Offline nothing waits.
+// download leaves out does not. A register-mapped project's setting waits by
+// its own mark (the data mark the drive's settings), a value the data mark as
+// the program's own does not. Offline nothing waits.
 TEST(RegNodeValues, OnlineChangesOfDownloadedSettingsWaitForTheUpdateToRam) {
     const Addr vel{0x50BD, 0x2005};         // VirtualMaster.Vel
     const Addr serialPlus{0x50BD, 0x200D};  // VirtualMaster.SerialPlus, a command
@@ -333,13 +334,15 @@ TEST(RegNodeValues, OnlineChangesOfDownloadedSettingsWaitForTheUpdateToRam) {
         bool online;
         bool registerMapped;
         bool marked;
+        bool programsOwn = false;  // register-mapped: a value of the program's own
     };
     const Case cases[] = {
         {"Kor-3 setting online", REG_KOR3, true, false, true},
         {"Kor-4 setting online", REG_KOR4, true, false, true},
         {"Vyx-P setting online", REG_VYXP, true, false, true},
         {"Kor-3 setting offline", REG_KOR3, false, false, false},
-        {"Vyx-B setting online", REG_VYXB, true, true, false},
+        {"Vyx-B setting online", REG_VYXB, true, true, true},
+        {"Vyx-B value of the program's own online", REG_VYXB, true, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -353,20 +356,32 @@ TEST(RegNodeValues, OnlineChangesOfDownloadedSettingsWaitForTheUpdateToRam) {
             ASSERT_NE(setting->GetFunctionFlags() & FUNCTION_CREATE, 0u) << "the download leaves Vel out";
             ASSERT_EQ(command->GetFunctionFlags() & FUNCTION_CREATE, 0u) << "the download sends a command";
             changed = {setting, command};
+        } else if (c.programsOwn) {
+            // The maximum motor speed typed over the motor's, given the create mark.
+            RegNode* own = reg->GetRegNode(Addr{0x507E, 0x211B});  // Motor.cvxMaxMotorSpeed
+            ASSERT_NE(own, nullptr);
+            TqlVariant kor;
+            ASSERT_TRUE(own->GetAttribute(ATTR_KorParameter, kor) && static_cast<int>(kor) == 0);
+            MarkFunctionFlags(*reg, Addr{0x507E, 0x211B}, false);
+            changed = {own};
         } else {
-            // The first setting of the Setup object, given the create mark.
+            // The first setting of the Setup object, which the data mark as
+            // the drive's, given the create mark.
             RegNode* setupObject = reg->GetRegNode(Addr{RID_Setup});
             ASSERT_NE(setupObject, nullptr);
             RegNode* setting = nullptr;
             for (const auto& child : setupObject->Children()) {
                 auto* node = static_cast<RegNode*>(child.get());
-                TqlVariant v;
-                int64_t n = 0;
+                TqlVariant v, mark;
+                int64_t n = 0, drives = 0;
                 if (!setting && node->IsAtomic() && node->GetAttribute(ATTR_cvxValue, v) && v.vt != VT_BSTR &&
-                    VariantToInt64(v, n))
+                    VariantToInt64(v, n) && node->GetAttribute(ATTR_KorParameter, mark) &&
+                    VariantToInt64(mark, drives) && drives != 0)
                     setting = node;
             }
             ASSERT_NE(setting, nullptr);
+            TqlVariant kor;
+            ASSERT_TRUE(setting->GetAttribute(ATTR_KorParameter, kor) && static_cast<int>(kor) != 0);
             MarkFunctionFlags(*reg, Addr{RID_Setup, setting->GetId()}, false);
             ASSERT_NE(setting->GetFunctionFlags() & FUNCTION_CREATE, 0u);
             changed = {setting};
@@ -374,7 +389,7 @@ TEST(RegNodeValues, OnlineChangesOfDownloadedSettingsWaitForTheUpdateToRam) {
         ASSERT_EQ(reg->_SetOnlineStatus(c.online ? 1 : 0), S_OK);
         for (RegNode* node : changed) {
             TqlVariant kor;
-            ASSERT_FALSE(node->GetAttribute(ATTR_KorParameter, kor) && static_cast<int>(kor) != 0);
+            if (!c.registerMapped) ASSERT_FALSE(node->GetAttribute(ATTR_KorParameter, kor) && static_cast<int>(kor) != 0);
             node->SetAttribute(ATTR_Min, TqlVariant(static_cast<int>(INT32_MIN)));
             node->SetAttribute(ATTR_Max, TqlVariant(static_cast<int>(INT32_MAX)));
             TqlVariant was;

@@ -54,16 +54,18 @@ protected:
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":10,"values":[0,0,0,0,0,0,0,0]})"));
     }
     // The drive's register map given to a new registry, except the
-    // register of the parameter at `left` (of every parameter with left = -1).
+    // register of the parameter at `left` (of every parameter with left = -1),
+    // which is taken away.
     CoRegistry& Connect(int left = 0x7FFF) {
         auto reg = MakeRegistry(REG_VYXB, 28);
         for (const Mapped& m : kMap) {
             RegNode* node = reg->GetRegNode(Addr{m.object, m.parameter});
             EXPECT_NE(node, nullptr) << std::hex << m.object << "." << m.parameter;
             if (!node) continue;
-            // Holding registers count from 40001.
-            if (left != -1 && left != static_cast<int>(m.parameter))
-                node->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(40001 + m.reg));
+            // Holding registers count from 40001; the one left out is given
+            // address 40000, which names no register.
+            const bool kept = left != -1 && left != static_cast<int>(m.parameter);
+            node->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(kept ? 40001 + m.reg : 40000));
             if (m.priority == 0) continue;
             node->SetAttribute(ATTR_KorParameter, TqlVariant(1));
             node->SetAttribute(ATTR_cvxUserApplication, TqlVariant(1));
@@ -408,8 +410,8 @@ TEST_P(TransferSim, AChangedValueThatCannotBeSentIsCountedInTheBoxAndNamedInTheL
                 TqlVariant v;
                 const int step = child->GetEncodePriority();
                 if (!child->IsAtomic()) find(child);
-                else if (!child->GetAttribute(ATTR_ModbusAddrStart, v) && step >= 1 && step <= 3 &&
-                         child->GetAttribute(ATTR_cvxValue, v) &&
+                else if (child->GetAttribute(ATTR_ModbusAddrStart, v) && step >= 1 && step <= 3 &&
+                         child->GetId() != 0x20F8 && child->GetAttribute(ATTR_cvxValue, v) &&
                          (v.vt == VT_I2 || v.vt == VT_I4 || v.vt == VT_UI2 || v.vt == VT_UI4))
                     unsendable = child;
             }
@@ -419,8 +421,10 @@ TEST_P(TransferSim, AChangedValueThatCannotBeSentIsCountedInTheBoxAndNamedInTheL
             auto guard = source.Lock();
             if (name.empty()) find(source.GetDataRoot());
             else unsendable = source.GetRegNode(name.c_str(), -1);
-            ASSERT_NE(unsendable, nullptr) << "the project keeps no value the drive maps to no register";
+            ASSERT_NE(unsendable, nullptr) << "the project keeps no value the drive maps to a register";
             unsendable->GetFullName(name);
+            // The drive maps it to no register.
+            if (c.name[0] == 0) unsendable->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(40000));
             if (c.movedByTheData) {
                 unsendable->SetAttribute(ATTR_KorParameter, TqlVariant(1));
                 unsendable->SetAttribute(ATTR_cvxUserApplication, TqlVariant(1));

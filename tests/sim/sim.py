@@ -28,7 +28,9 @@ nothing moving and no program running, so that such a project downloads;
 --kor4 likewise for a new Kor-4 project, --vyxp for a new Vyx-P project.
 --option-module makes it the drive of the register-mapped range that carries
 the motion option module a new option-module project is made for
-(drivesim/optmodule.py).
+(drivesim/optmodule.py). --register-mapped KIND makes the register-mapped
+drive (drivesim/regmap.py) answer at unit 1 as the drive a new project of
+that kind is made for (vyxb, vyxi, vyxidn, wyb, wyi, wyidn, kor2, ovm).
 """
 import argparse
 import asyncio
@@ -47,6 +49,7 @@ from drivesim.control import ControlServer  # noqa: E402
 from drivesim.device import Device  # noqa: E402
 from drivesim.optmodule import as_option_module  # noqa: E402
 from drivesim.regdesc import database  # noqa: E402
+from drivesim.regmap import KINDS  # noqa: E402
 from drivesim.servers import RtuServer, TcpServer  # noqa: E402
 
 
@@ -64,6 +67,8 @@ async def main(args):
         device.as_new_vyxp()
     elif args.option_module:
         as_option_module(device)
+    elif args.register_mapped:
+        device.as_register_mapped(args.register_mapped)
     tcp = TcpServer(device)
     tcp_port = await tcp.start(host=args.host)
     control_port = await ControlServer(device, tcp, stop).start()
@@ -106,6 +111,9 @@ def parser():
     p.add_argument("--option-module", action="store_true",
                    help="be the drive carrying the motion option module that a new option-module project is made "
                         "for, at rest")
+    p.add_argument("--register-mapped", choices=sorted(KINDS), metavar="KIND",
+                   help="be, at unit 1, the register-mapped drive a new project of the kind is made for "
+                        "(" + ", ".join(sorted(KINDS)) + "), at rest")
     p.add_argument("--zygote", type=int, metavar="FD",
                    help="fork devices on request from the Unix socket FD")
     return p

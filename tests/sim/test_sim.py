@@ -306,6 +306,37 @@ class SimTest(unittest.TestCase):
         self.assertEqual(s.read_holding_registers(0, 1, slave=2).registers, [0x1234])
         s.close()
 
+    def test_register_mapped_drive_of_a_kind(self):
+        # The drive a new Vyx-I project is made for answers at unit 1: its
+        # identity block, its parameters where its description data map them
+        # (Setup.ModulePrivilegedKey, NVM.UpdatePredefinedSetup and
+        # UserUnit.Scale, whose default is 10000), the key, erase and save.
+        from drivesim import regdesc
+        regs = regdesc.database().registers
+        key, erase = regs[(0x50A9, 0x2383)][0] - 40001, regs[(0x50A2, 0x23B2)][0] - 40001
+        scale = regs[(0x50AD, 0x2045)][0] - 40001
+        self.assertTrue(self.sim.cmd(cmd="register_mapped", kind="vyxi")["ok"])
+        c = ModbusTcpClient("127.0.0.1", port=self.sim.info["tcp"])
+        self.assertTrue(c.connect())
+        ident = c.read_input_registers(9980, 15, slave=1).registers
+        self.assertEqual(ident[1:5], [1, 5, 1, 4])
+        self.assertEqual(ident[11:13], [34, 34])
+        self.assertEqual(c.read_discrete_inputs(0, 1, slave=1).bits[:1], [False])  # disabled
+        self.assertEqual(c.read_holding_registers(scale, 2, slave=1).registers, [0, 10000])
+        c.write_registers(scale, [0, 500], slave=1)
+        c.write_registers(key, [0, 0x5A3C], slave=1)
+        c.write_registers(erase, [0, 1], slave=1)
+        reads = []
+        while not reads or reads[-1] != [0, 0]:
+            reads.append(c.read_holding_registers(erase, 2, slave=1).registers)
+        self.assertEqual(reads, [[0, 1], [0, 0]])  # busy for a read, then done
+        self.assertEqual(c.read_holding_registers(scale, 2, slave=1).registers, [0, 10000])
+        self.assertEqual(c.read_holding_registers(key, 2, slave=1).registers, [0, 0x5A3C])
+        self.assertEqual(self.sim.cmd(cmd="regmap_state")["key_writes"], [0x5A3C])
+        # The Kor-3 drive has stepped aside to the last address.
+        self.assertEqual(c.read_holding_registers(11 * 100 + 29 - 1, 1, slave=247).registers, [106])
+        c.close()
+
     def test_bus_devices(self):
         self.assertTrue(self.sim.cmd(cmd="bus", alone=True, devices={
             "3": {"holding": {"7": 70}, "input": {"9": 90}, "holding_size": 5},

@@ -421,15 +421,22 @@ TEST(VyxIdentity, TemplatesScannerAndRegistryAgreeOnEachModel) {
     }
 }
 
-// A Vyx-B project as File > New makes it carries no register map of the
-// drive: its download is refused before the drive is opened, and an upload
-// into such a project is refused too, each in one box that names what has
-// no register; neither says the line was lost, and the drive got no write.
+// A Vyx-B project that gives the drive's key no register (address 40000
+// names none): its download is refused before the drive is opened, and an
+// upload into such a project is refused too, each in one box that names
+// what has no register; neither says the line was lost, and the drive got
+// no write.
 TEST_P(VyxRegisterSim, AProjectWithoutTheDrivesRegistersSaysWhatCannotBeMoved) {
     const VyxKind& k = KindNamed("Vyx-B");
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_log"})"));
+    const auto withoutTheKey = [](RegisterMappedDoc& doc) {
+        RegNode* key = doc.GetCoRegistry().GetRegNode(Addr{PrivilegedKey::kObject, PrivilegedKey::kParameter});
+        ASSERT_NE(key, nullptr);
+        key->SetAttribute(ATTR_ModbusAddrStart, TqlVariant(40000));
+    };
     VyxDocMade made(k);
     ASSERT_TRUE(made->OnNewDocument());
+    ASSERT_NO_FATAL_FAILURE(withoutTheKey(*made.doc));
     ASSERT_TRUE(made->_SetAddress(kVyxUnit));
     made->SetRebootDelayMs(100);
     ASSERT_NO_FATAL_FAILURE(Identity(k));
@@ -447,6 +454,7 @@ TEST_P(VyxRegisterSim, AProjectWithoutTheDrivesRegistersSaysWhatCannotBeMoved) {
 
     VyxDocMade copy(k);
     ASSERT_TRUE(copy->OnNewDocument());
+    ASSERT_NO_FATAL_FAILURE(withoutTheKey(*copy.doc));
     ZentarBaseDoc::DevicePath path;
     if (GetParam() == Link::Tcp) path.ip = "127.0.0.1";
     else path.comPort = 7;

@@ -66,6 +66,8 @@ Commands (field "cmd"):
   option_module  the device becomes the drive with the motion option module of --option-module
              (no identity block, its drive parameters, the module's registry items, its moving
              axis: drivesim/optmodule.py)
+  register_mapped  kind: the register-mapped drive answers at unit 1 as the drive a new project
+             of the kind is made for (--register-mapped; drivesim/regmap.py)
   drop       close every TCP connection now
   quit
 """
@@ -193,6 +195,10 @@ class ControlServer:
             if cmd == "option_module":
                 # What --option-module makes of a device started without it.
                 optmodule.as_option_module(d)
+                return {"ok": True}
+            if cmd == "register_mapped":
+                # What --register-mapped makes of a device started without it.
+                d.as_register_mapped(c["kind"])
                 return {"ok": True}
             if cmd == "bus":
                 d.bus.configure(c.get("devices", {}), c.get("alone", False))

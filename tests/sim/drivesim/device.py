@@ -191,6 +191,13 @@ class Device:
         self.identity[4] = 6
         self.publish_identity()
 
+    def as_register_mapped(self, kind):
+        """The register-mapped drive of the kind at unit 1 (regmap.as_kind);
+        this drive steps aside to the last address, out of a scanner's
+        usual range."""
+        self.unit = 247
+        self.regmap.as_kind(kind)
+
     def as_new_vyxp(self):
         """The drive a new Vyx-P project is made for: a Vyx-P drive, drive
         type 1 (Vyx202) of subgroup 5 with option 1 id 6, at the Kor-3 drive's

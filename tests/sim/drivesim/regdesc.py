@@ -72,6 +72,11 @@ class Database:
         self.a_max = by_name["Max"]
         self.a_flags = (by_name["FnCreate"], by_name["FnRead"], by_name["FnWrite"])
         self.a_user_app = by_name["cvxUserApplication"]
+        # The register map the description data give the register-mapped
+        # drives (the reader derives it by its rule): by (parent id, id),
+        # (first address, registers, increment, data type, default).
+        self.registers = reader.register_map(by_name, rids, *dbs["second"])[1]
+        self.register_instances = reader.INSTANCES
         variants, attrs = dbs["main"]
         own = {}
         for index, aid, value, text in attrs:

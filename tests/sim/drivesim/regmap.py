@@ -23,6 +23,50 @@ KEY_VALUE = 0x5A3C
 
 TABLES = ("coils", "inputs", "input_registers", "holding")
 
+# Beside the registers above, the drive holds its parameters where the
+# register map of its description data (regdesc.Database.registers) puts
+# them, each at its default: a value over its registers big-endian, an
+# instance kind's parameters for each of its instances. An erase puts them
+# back to their defaults. Those maps start at register 1000, clear of the
+# registers above.
+
+# The drives of the register-mapped families a new project of each is made
+# for (as_kind): the identity block's product sub-group, product id and
+# option ids, and the Quadrel interface revision, base and module.
+KINDS = {
+    "vyxb": (5, 1, 1, 0, 0, 34, 34),
+    "vyxi": (5, 1, 4, 0, 0, 34, 34),
+    "vyxidn": (5, 1, 4, 2, 1, 34, 34),
+    "wyb": (2, 1, 1, 0, 0, 34, 34),
+    "wyi": (2, 1, 4, 0, 0, 34, 34),
+    "wyidn": (2, 2, 8, 2, 1, 34, 34),
+    "kor2": (1, 11, 4, 0, 0, 30, 34),
+    "ovm": (3, 11, 1, 0, 0, 34, 34),
+}
+# The parameters that play a role in a pre-configuration, by (object id,
+# parameter id): the key (Setup.ModulePrivilegedKey), the erase to the
+# defaults (NVM.UpdatePredefinedSetup) and the save (NVM.WriteRAMtoNVM).
+KEY_PARAMETER = (0x50A9, 0x2383)
+ERASE_PARAMETER = (0x50A2, 0x23B2)
+SAVE_PARAMETER = (0x50A2, 0x23B5)
+
+
+def _described():
+    """The described registers: {register: default word}, and the register
+    of each (object id, parameter id) of no instance kind."""
+    from . import regdesc
+    db = regdesc.database()
+    words, first = {}, {}
+    for key, (start, count, step, _type, default) in db.registers.items():
+        value = (int(default) & ((1 << (16 * count)) - 1)) if count <= 2 else 0
+        data = value.to_bytes(2 * count, "big")
+        for n in range(db.register_instances if step else 1):
+            base = start - 40001 + n * step
+            for i in range(count):
+                words[base + i] = int.from_bytes(data[2 * i:2 * i + 2], "big")
+        first[key] = start - 40001
+    return words, first
+
 
 class RegisterMap:
     def __init__(self, unit=2):
@@ -39,6 +83,26 @@ class RegisterMap:
         self.jobs = {}
         self.saved = None
         self.key_writes = []
+        self.defaults, self.described = _described()
+        for a, v in self.defaults.items():
+            self.holding.setdefault(a, v)
+
+    def as_kind(self, kind):
+        """The drive a new project of the kind is made for, at unit 1: its
+        identity block (input registers 9980 to 9994) and serial numbers,
+        its enable input off, and the key, erase and save of its own map
+        (each a 32-bit parameter: the low word carries the value)."""
+        sub, product, opt1, opt2, opt3, base, module = KINDS[kind]
+        self.unit = 1
+        ident = [0x0B15, 1, sub, product, opt1, opt2, opt3, 0x4131, 0x2020, 0x4232, 0x2020, base, module, 0, 0]
+        for i, v in enumerate(ident):
+            self.input_registers[9980 + i] = v
+        for first, text in ((9956, b"RM0000000001"), (9902, b"RD00000001\0\0\0\0\0\0")):
+            for i in range(len(text) // 2):
+                self.holding[first + i] = int.from_bytes(text[2 * i:2 * i + 2], "big")
+        self.inputs[0] = 0
+        self.set_roles(key=self.described[KEY_PARAMETER] + 1, erase=self.described[ERASE_PARAMETER] + 1,
+                       save=self.described[SAVE_PARAMETER] + 1, busy_reads=2)
 
     def set_roles(self, key=None, erase=None, save=None, guarded=(), busy_reads=1):
         self.roles = {k: v for k, v in (("key", key), ("erase", erase), ("save", save)) if v is not None}
@@ -66,6 +130,12 @@ class RegisterMap:
                 if addr == self.roles.get("erase"):
                     for a in self.guarded:
                         self.holding[a] = 0x4000 + a
+                    # The described parameters go back to their defaults,
+                    # but the roles' own registers keep their handshake.
+                    roles = set(self.roles.values())
+                    for a, v in self.defaults.items():
+                        if a not in roles and a + 1 not in roles:
+                            self.holding[a] = v
                 else:
                     self.saved = dict(self.holding)
 
