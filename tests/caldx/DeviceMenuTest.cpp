@@ -6,8 +6,9 @@
 // does not answer and one that it does; with the drive gone, Download,
 // Upload Drive and Path Change; an older project brought up to
 // date with Convert; a fault the drive takes shown, reset and listed on the
-// Faults page; and, for a Kor-4, Vyx-P and option-module project,
-// Download, Feedhold, Reboot Drive, Disconnect and Reconnect.
+// Faults page; for a Kor-4, Vyx-P and option-module project,
+// Download, Feedhold, Reboot Drive, Disconnect and Reconnect; and the Drive
+// Menu Watch Window of the Tools menu online to an option-module drive.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -27,6 +28,7 @@
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -457,6 +459,73 @@ TEST_F(DeviceMenu, ConvertBringsAnOlderProjectUpToDate) {
         }));
     }
 
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// An option-module project online: Tools > Drive Menu... opens the Drive
+// Menu Watch Window, which reads a parameter of the host drive typed as
+// menu.parameter, writes one, and says so when the drive has no such
+// parameter.
+TEST_F(DeviceMenu, TheDriveMenuWatchReadsAndWritesTheHostDrivesParameters) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"option_module"})"));
+    AServerApp app(InstanceNamed("CaldxDriveMenuWatch-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* tmpl = FindTemplate(app, 3303);
+    ASSERT_NE(tmpl, nullptr);
+    ZentarBaseDoc* doc = NewProjectThroughMenu(app, tmpl, QStringLiteral("Ostrel Rk Setup"));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*doc));
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    ASSERT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; })) << AllBoxes();
+    boxes.clear();
+
+    ASSERT_TRUE(menus::Choose(frame, "&Tools", "Drive Menu..."));
+    QWidget* watch = nullptr;
+    ASSERT_TRUE(ProcessUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QStringLiteral("Drive Menu Watch Window")) watch = w;
+        return watch != nullptr;
+    }));
+    auto* parameter = watch->findChild<QLineEdit*>(QStringLiteral("39061"));
+    auto* data = watch->findChild<QLineEdit*>(QStringLiteral("39060"));
+    auto* read = watch->findChild<QAbstractButton*>(QStringLiteral("39062"));
+    auto* write = watch->findChild<QAbstractButton*>(QStringLiteral("39063"));
+    ASSERT_TRUE(parameter && data && read && write);
+    auto type = [](QLineEdit* edit, const char* text) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+    };
+
+    // Read: the drive's firmware, 11.29.
+    type(parameter, "11.29");
+    QTest::mouseClick(read, Qt::LeftButton);
+    EXPECT_TRUE(ProcessUntil([&] { return data->text() == QStringLiteral("106"); }))
+        << data->text().toStdString() << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    // Write: 11.26 takes 77 at the drive.
+    type(parameter, "11.26");
+    type(data, "77");
+    QTest::mouseClick(write, Qt::LeftButton);
+    EXPECT_TRUE(ProcessUntil([&] { return sim.Command(R"({"cmd":"get_param","menu":11,"param":26})").find(
+                                              "\"value\": 77") != std::string::npos; }))
+        << sim.Command(R"({"cmd":"get_param","menu":11,"param":26})") << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    // A parameter the drive does not have: the drive's refusal is told.
+    type(parameter, "42.99");
+    QTest::mouseClick(read, Qt::LeftButton);
+    EXPECT_TRUE(ProcessUntil([&] { return !boxes.empty(); }));
+    ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+    EXPECT_NE(boxes[0].find("Parameter does not exist"), std::string::npos) << AllBoxes();
+
+    watch->close();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete frame;

@@ -97,6 +97,39 @@ class OptionModuleTest(unittest.TestCase):
         # The capture's settings the Graph page's Run sends are taken.
         self.assertEqual(self.stream(words(0x508E, 0x22CD, 5) + (3).to_bytes(4, "big")), words(0x508E, 0x22CD, 5))
 
+    def test_the_modules_menu_window_reaches_the_drives_menu_parameters(self):
+        def write(path, value, size):
+            self.assertEqual(self.stream(words(*path, 5) + value.to_bytes(size, "big", signed=True)),
+                             words(*path, 5))
+
+        def select(menu, param):
+            write(optmodule.MENU_ID, menu, 2)
+            write(optmodule.PARAM_ID, param, 2)
+
+        for what, menu, param, value, status in [
+            ("the drive's firmware", 11, 29, 106, 0),
+            ("its rating", 11, 32, 210, 0),
+            ("a parameter it does not have", 42, 99, None, optmodule.NO_SUCH_PARAMETER),
+            ("parameter 0 of a menu", 11, 0, None, optmodule.NO_SUCH_PARAMETER),
+        ]:
+            with self.subTest(what):
+                select(menu, param)
+                got = self.read(optmodule.MENU_VALUE, 4)
+                if value is not None:
+                    self.assertEqual(got, value)
+                self.assertEqual(self.read(optmodule.DRIVE_DECIMAL, 2), 0)
+                self.assertEqual(self.read(optmodule.MENU_ERROR, 2), status)
+        # A value written through the window is the drive's parameter, and
+        # reads back; a write of a parameter it lacks is refused in the status.
+        select(11, 26)
+        write(optmodule.MENU_VALUE, 77, 4)
+        self.assertEqual(self.read(optmodule.MENU_ERROR, 2), 0)
+        self.assertEqual(self.holding(reg(11, 26)), [77])
+        select(42, 99)
+        write(optmodule.MENU_VALUE, 5, 4)
+        self.assertEqual(self.read(optmodule.MENU_ERROR, 2), optmodule.NO_SUCH_PARAMETER)
+        self.assertNotIn(reg(42, 99), self.device.holding)
+
     def test_after_a_warm_start_the_drive_takes_the_modules_operating_mode(self):
         # The project's closed-loop mode downloaded, then the warm start.
         self.stream(words(*optmodule.DRIVE_MODE, 5) + (2).to_bytes(4, "big"))

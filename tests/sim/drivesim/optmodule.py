@@ -26,6 +26,10 @@ project expects it:
   serial numbers, faults, jogs, homes, indexes and moving axis, and the
   trip code of the drive's last trip (Xol4Error.ErrorInstance#0.SubErrorNumber,
   0 at rest), which a drive fault sets and the errors' reset clears;
+- the module's RkMenu items reach the host drive's menu parameters: a
+  read of RkMenu.Value gives, and a write sets, the parameter that
+  RkMenu.MenuID and ParamID name, and RkMenu.ErrorStatus tells 0 when the
+  drive has it, 41 when it has not;
 - after a warm start the drive takes the operating mode the module holds
   in RkDrive.DriveMode (closed loop 2 or servo 3), MODE_CHANGE_S seconds
   later, as the drive changes its mode while it restarts.
@@ -77,6 +81,45 @@ XOL4_RESET = (0x5068, 0x2078)
 PID_SWITCHES = (((0x50BF, 0x244D), 2), ((0x50BF, 0x2457), 2), ((0x50BF, 0x245C), 4))
 
 
+# The module's window on the host drive's menus (RkMenu): the host writes a
+# menu and parameter number, then reads or writes the value; the drive
+# answers with the parameter it holds (holding register menu x 100 +
+# parameter - 1) and tells in ErrorStatus whether it has that parameter
+# (0 it has, 41 it has not; derived: its menu parameters are whole numbers,
+# so its decimal places read 0).
+RK_MENU = 0x5062
+MENU_ID, PARAM_ID, MENU_VALUE, MENU_DECIMAL, DRIVE_DECIMAL, MENU_ERROR = (
+    (RK_MENU, 0x2224), (RK_MENU, 0x2225), (RK_MENU, 0x219B), (RK_MENU, 0x2018), (RK_MENU, 0x2226),
+    (RK_MENU, 0x223A))
+NO_SUCH_PARAMETER = 41  # the drive's code for a parameter it does not have
+
+
+def _menu_access(device):
+    def number(store, path):
+        held = store.get(path)
+        return int.from_bytes(held[0], "big") if held else 0
+
+    def put(store, path, value):
+        held = store.get(path)
+        size = len(held[0]) if held else 2
+        store[path] = [(value & ((1 << 8 * size) - 1)).to_bytes(size, "big"), False]
+
+    def access(store, path, written):
+        menu, param = number(store, MENU_ID), number(store, PARAM_ID)
+        at = reg(menu, param)
+        has = menu <= 99 and 1 <= param <= 99 and at in device.holding
+        if path == MENU_VALUE:
+            if has and written is not None:
+                device.holding[at] = int.from_bytes(written, "big", signed=True) & 0xFFFF
+            elif has:
+                value = device.holding[at]
+                put(store, MENU_VALUE, value - 0x10000 if value & 0x8000 else value)
+            put(store, MENU_ERROR, 0 if has else NO_SUCH_PARAMETER)
+        elif path == DRIVE_DECIMAL:
+            put(store, DRIVE_DECIMAL, 0)
+    return access
+
+
 def as_option_module(device):
     with device.lock:
         device.registry_mode = "datagram"
@@ -109,6 +152,13 @@ def as_option_module(device):
         for path, size in device.KOR3_STATUS + PID_SWITCHES:
             if r.get_value(path) is None:
                 r.set_value(path, bytes(size))
+        for path, size in ((MENU_ID, 2), (PARAM_ID, 2), (MENU_VALUE, 4), (MENU_DECIMAL, 2), (DRIVE_DECIMAL, 2),
+                           (MENU_ERROR, 2)):
+            if r.get_value(path) is None:
+                r.set_value(path, bytes(size))
+        access = _menu_access(device)
+        for path in (MENU_VALUE, DRIVE_DECIMAL):
+            r.item_hooks[path] = access
         r.install_axis(tune=(0x5045, 0x22B9))  # RkDrive.RkAutoTune
         r.install_graph()
         r.hold_trip_code()

@@ -166,6 +166,10 @@ class RegistryDevice:
     def __init__(self):
         self.lock = threading.RLock()
         self.store = {}  # path -> [bytes, counted]
+        # Items another part of the drive answers: path -> callable(store,
+        # path, written bytes or None for a read), run under the lock before
+        # a read is answered and after a write is kept.
+        self.item_hooks = {}
         self.errors = {}  # path -> [code, count]
         self.busy_reads = 1
         self.answer_chunk = 0
@@ -638,6 +642,8 @@ class RegistryDevice:
             if self.axis:
                 self.axis.advance(self.store)
             self.autotune.advance(self.store, self.axis)
+            if path in self.item_hooks:
+                self.item_hooks[path](self.store, path, None)
             held = self.store.get(path)
             if held is None and path[-1] == TABLE_SIZE:
                 base = path[:-1]
@@ -674,6 +680,8 @@ class RegistryDevice:
                 self._graph_write(path, held[0])
                 if self.axis:
                     self.axis.on_write(self.store, path, held[0])
+                if path in self.item_hooks:
+                    self.item_hooks[path](self.store, path, held[0])
                 if path in HANDSHAKES and int.from_bytes(data, "big") != 0:
                     self.jobs[path] = self.busy_reads
                 if path == MODBUS_ID and int.from_bytes(held[0], "big") != 0:
