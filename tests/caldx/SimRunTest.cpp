@@ -11,6 +11,9 @@
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
+#include "fwupgrade/FlashUpgradeDlg.h"
+#include "tests/caldx/MenuDriver.h"
+#include "tests/sim/SimDevice.h"
 #include "tests/caldx/NewDialog.h"
 #include "tests/caldx/ProjectPrograms.h"
 #include "tests/caldx/UserHands.h"
@@ -25,11 +28,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <unistd.h>
 
@@ -184,6 +194,108 @@ TEST_F(SimRun, TheScannerFindsTheDeviceOnThePortAndLineHandedOver) {
     EXPECT_EQ(Programs(copy->GetCoRegistry()), Programs(made->GetCoRegistry())) << AllBoxes();
 
     app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete app.Frame();
+}
+
+// The file a user picks in the open file dialog that comes up next: the path
+// pasted into its file name field and Open clicked.
+void PickFileWhenAsked(const std::string& path) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, path] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        auto* field = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_NE(field, nullptr);
+        if (!field) return dlg->reject();
+        field->setFocus();
+        QGuiApplication::clipboard()->setText(QString::fromStdString(path));
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        auto* buttons = dlg->findChild<QDialogButtonBox*>();
+        QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        EXPECT_TRUE(open && open->isEnabled());
+        if (!open || !open->isEnabled()) return dlg->reject();
+        QTest::mouseClick(open, Qt::LeftButton);
+    });
+    timer->start();
+}
+
+// Tools > Program Flash as a user upgrades the drive scripts/run --sim
+// started: the dialog finds the drive on the serial line, Select File takes
+// the firmware image made for it, the drive's row is chosen and Upgrade
+// sends the image; the drive then runs the image's revision, and the
+// dialog's list shows it.
+TEST_F(SimRun, ProgramFlashUpgradesTheDriveOnTheSerialLine) {
+    const char* src = std::getenv("CALDX_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    ASSERT_NE(std::getenv("CALDX_SIM_CONTROL"), nullptr) << "start this program through scripts/run --sim";
+    SimDevice drive(SimDevice::Running{std::atoi(std::getenv("CALDX_SIM_CONTROL")), std::atoi(std::getenv("CALDX_TCP_PORT"))});
+    ASSERT_TRUE(drive.Ok());
+    // The module's firmware revision as the drive reports it ("B2", then "B3").
+    const std::string revision = R"({"cmd":"regdev_get","path":[20514,8513]})";
+    ASSERT_NE(drive.Command(revision).find("\"4232\""), std::string::npos) << drive.Command(revision);
+    const std::string image = home.File("kor3-B3.fsh");
+    std::filesystem::copy_file(std::string(src) + "/tests/fixtures/fwimage/fmt4_sim_kor3_B3.fsh", image);
+    Ini("Scanner", "Scan Ethernet", "0");
+
+    AServerApp::Environment env;
+    env.instanceName = "CaldxSimRunFlash-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+
+    std::string shown;
+    bool walked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dlg = nullptr;
+        MbScanListView* list = nullptr;
+        int row = -1;
+        // However the walk ends, the dialog's Exit closes it.
+        struct Leave {
+            std::function<void()> exit;
+            ~Leave() { exit(); }
+        } leave{[] {
+            QWidget* open = QApplication::activeModalWidget();
+            auto* exit = open ? qobject_cast<QAbstractButton*>(plat::FindControl(open, FlashUpgradeDlg::IDC_EXIT)) : nullptr;
+            if (exit) exit->click();
+        }};
+        auto drivesRow = [&] {
+            for (int i = 0; list && i < list->GetItemCount(); ++i)
+                if (list->GetItemText(i, 0) == "COM 1:" && list->GetItemText(i, 1) == "1") return i;
+            return -1;
+        };
+        ASSERT_TRUE(ProcessUntil([&] {
+            dlg = QApplication::activeModalWidget();
+            list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, FlashUpgradeDlg::IDC_LIST)) : nullptr;
+            return (row = drivesRow()) >= 0;
+        }));
+        auto button = [&](int id) { return qobject_cast<QAbstractButton*>(plat::FindControl(dlg, id)); };
+        ASSERT_NE(button(FlashUpgradeDlg::IDC_SELECT_FILE), nullptr);
+        PickFileWhenAsked(image);
+        QTest::mouseClick(button(FlashUpgradeDlg::IDC_SELECT_FILE), Qt::LeftButton);
+        ASSERT_GE(row = drivesRow(), 0);
+        list->topLevelItem(row)->setSelected(true);
+        ASSERT_TRUE(ProcessUntil([&] { return button(FlashUpgradeDlg::IDC_UPGRADE)->isEnabled(); }))
+            << "the drive's row was not offered for the image";
+        boxes.clear();
+        QTest::mouseClick(button(FlashUpgradeDlg::IDC_UPGRADE), Qt::LeftButton);
+        shown = AllBoxes();
+        // The drive's row shows the revision it now runs once the scan found it again.
+        EXPECT_TRUE(ProcessUntil([&] {
+            const int r = drivesRow();
+            for (int c = 2; r >= 0 && c < list->columnCount(); ++c)
+                if (list->GetItemText(r, c).find("B3") != std::string::npos) return true;
+            return false;
+        })) << "the list does not show the new revision";
+        walked = true;
+    });
+    ASSERT_TRUE(menus::Choose(app.Frame(), "&Tools", "Program Flas&h"));
+    EXPECT_TRUE(walked);
+    EXPECT_EQ(shown, "[Upgrade complete.  ]\n");
+    EXPECT_NE(drive.Command(revision).find("\"4233\""), std::string::npos) << drive.Command(revision);
+
     app.ExitInstance();
     delete app.Frame();
 }

@@ -86,3 +86,62 @@ class RegistryFlashTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class Kor3DriveFlashTest(unittest.TestCase):
+    """The Kor-3 drive of --kor3 answers its own upgrade at its unit and
+    afterwards reports the revision the image it took names."""
+
+    def setUp(self):
+        from drivesim import device
+        self.d = device.Device()
+        self.d.as_new_kor3()
+
+    def ask(self, fn, first, qty=1, words=None):
+        if fn == 16:
+            body = b"".join(w.to_bytes(2, "big") for w in words)
+            adu = bytes([1, 16]) + (first - 1).to_bytes(2, "big") + len(words).to_bytes(2, "big") + \
+                bytes([2 * len(words)]) + body
+        elif fn == 6:
+            adu = bytes([1, 6]) + (first - 1).to_bytes(2, "big") + words[0].to_bytes(2, "big")
+        else:
+            adu = bytes([1, fn]) + (first - 1).to_bytes(2, "big") + qty.to_bytes(2, "big")
+        reply = self.d.handle(adu).data
+        if reply[1] & 0x80:
+            return ("exception", reply[2])
+        return [int.from_bytes(reply[3 + 2 * i: 5 + 2 * i], "big") for i in range(qty)] if fn in (3, 4) else reply
+
+    def test_upgrade_registers_beside_the_drive_parameters(self):
+        self.assertEqual(self.ask(3, 9996, 2), [1, 3])
+        self.assertEqual(self.ask(3, 9700, 3), [3, 1, 64])
+        self.assertEqual(self.ask(4, 9994), [0])
+        self.d.set_enable_input(True)
+        self.assertEqual(self.ask(4, 9994), [1])
+        # The identity block (read by wire address 9980) and the parameters
+        # stay the drive's.
+        self.assertEqual(self.ask(4, 9981, 15)[1:5], [1, 1, 1, 5])
+        self.assertEqual(self.ask(3, 1129), [106])
+
+    def test_the_end_of_an_update_gives_the_image_revision(self):
+        image = bytearray(range(128))
+        image[10:12] = bytes([1, 5])
+        image[20:24] = b"B3  "
+        words = [image[i] << 8 | image[i + 1] for i in range(0, len(image), 2)]
+        self.ask(16, 9711, words=flashloader.DEFAULT_KEYS)
+        self.ask(16, 9721, words=[1, 0] + words)
+        self.ask(16, 9721, words=[2, 0] + words)
+        self.assertEqual(self.ask(4, 9981, 15)[9:11], [0x4232, 0x2020], "no new revision before the end")
+        self.ask(6, 9721, words=[4])
+        self.assertEqual(self.ask(3, 9703), [bootloader.CODES[3]["ok"]])
+        self.assertEqual(self.ask(4, 9981, 15)[9:11], [0x4233, 0x2020])
+        self.assertEqual(self.d.regdev.get_value(list(self.d.MODULE_FW_REV)), (0x4233).to_bytes(2, "big"))
+
+    def test_an_image_for_another_drive_leaves_the_revision(self):
+        image = bytearray(64)
+        image[10:12] = bytes([3, 6])
+        image[20:24] = b"C1  "
+        words = [image[i] << 8 | image[i + 1] for i in range(0, len(image), 2)]
+        self.ask(16, 9711, words=flashloader.DEFAULT_KEYS)
+        self.ask(16, 9721, words=[2, 0] + words)
+        self.ask(6, 9721, words=[4])
+        self.assertEqual(self.ask(4, 9981, 15)[9:11], [0x4232, 0x2020])

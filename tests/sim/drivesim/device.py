@@ -23,7 +23,7 @@ import threading
 import time
 
 from . import axis as axis_model
-from . import bootloader, bus, optmodule, options, regdesc, regdev, regflash, regmap
+from . import bootloader, bus, flashloader, optmodule, options, regdesc, regdev, regflash, regmap
 
 BLOCK_PLAIN = 240
 BLOCK_CMP = 80
@@ -61,6 +61,9 @@ class Device:
         self.bus = bus.Bus()
         # Boot loaders at units of their own, and the broadcasts to them.
         self.boot = bootloader.BootLoaders()
+        # The flash registers the drive itself answers for a firmware
+        # upgrade over Modbus (flashloader.py; the Kor drives: drive_flash).
+        self.drive_flash = None
         # The flash side of registry mode "flash" (regflash.py).
         self.regflash = regflash.RegistryFlash()
         self.holding = {}
@@ -140,6 +143,46 @@ class Device:
             self.regdev.set_value(path, bytes(size))
         self.regdev.install_axis()
         self.regdev.install_graph()
+        self.publish_identity()
+        self.drive_flash_on()
+
+    # The flash registers of a Kor drive's own firmware upgrade: the module's
+    # boot loader, programming revision 3, base 9700, format 3 in sectors of
+    # 64 words (tests/fixtures/fwimage holds an image it takes).
+    FLASH_FORMAT, FLASH_SECTOR_WORDS = 3, 64
+
+    def drive_flash_on(self):
+        self.drive_flash = flashloader.FlashLoader(self.unit, revision=3, subgroup=self.identity[2],
+                                                   option1=self.identity[4], base=9700,
+                                                   sector_words=self.FLASH_SECTOR_WORDS, fmt=self.FLASH_FORMAT)
+        self.drive_flash.on_end = self._flashed
+
+    def _flash_claims(self, adu):
+        """Whether a request to the drive reaches its flash registers: the
+        enable word (input register 9994 alone), the block from 9700 and the
+        protocol revisions at 9996 to 9999 (holding registers)."""
+        if self.drive_flash is None or len(adu) < 6:
+            return False
+        fn, first = adu[1], int.from_bytes(adu[2:4], "big")
+        count = 1 if fn == 6 else int.from_bytes(adu[4:6], "big")
+        if fn == 4:
+            return first == 9993 and count == 1
+        if fn not in (3, 6, 16):
+            return False
+        last = first + max(count, 1) - 1
+        return 9699 <= first and last < 9800 or 9995 <= first and last < 9999
+
+    def _flashed(self, image):
+        """The end of an update (command 4): the drive restarts with the
+        firmware it was sent. An image that names this drive (product subgroup
+        and option 1 id at bytes 10 and 11, as a module image does) gives the
+        module its revision from bytes 20 to 23."""
+        with self.lock:
+            if len(image) < 24 or list(image[10:12]) != [self.identity[2], self.identity[4]]:
+                return
+            rev = image[20:24]
+            self.identity[9] = rev[0] << 8 | rev[1]
+            self.identity[10] = rev[2] << 8 | rev[3]
         self.publish_identity()
 
     # Where the drive reports its identity in its registry (ProductRevInfo):
@@ -429,6 +472,9 @@ class Device:
     def _dispatch(self, adu):
         if self.boot.serves(adu[0]):
             return self.boot.take(adu)
+        if adu[0] == self.unit and self._flash_claims(adu):
+            self.drive_flash.enable = 1 if self.enable_input else 0
+            return self.drive_flash.take(adu)
         if adu[0] == self.regmap.unit:
             return self.regmap.dispatch(adu)
         fn = adu[1]

@@ -37,6 +37,8 @@ class FlashLoader(bootloader.BootLoader):
         self.app_types = []
         self.commands = []
         self.sectors = {}
+        # Called with the programmed image when an end command (4) ends well.
+        self.on_end = None
         for first in (9996, 9998):
             self.registers[first] = boot_revision
             self.registers[first + 1] = revision
@@ -129,6 +131,8 @@ class FlashLoader(bootloader.BootLoader):
             self.data_loaded = False
             return
         super()._finish()
+        if self.command == 4 and self.registers.get(self.status_reg) == self.code("ok") and self.on_end:
+            self.on_end(self.image())
 
 
 def command(loaders, c):
