@@ -220,11 +220,15 @@ void CMenuWatchDlg::OnRead() {
     if (Select()) {
         ReadItem(RID_Value, "Value", m_raw);
         TakeDriveDecimals();
-        ReadItem(RID_Value, "Value", m_raw);
+        const bool read = ReadItem(RID_Value, "Value", m_raw);
         m_value = static_cast<double>(m_raw);
         for (int i = 0; i < m_decimals; ++i) m_value /= 10;
         m_data = Scaled(m_raw, m_decimals);
         ShowStatus();
+        // A value the drive did not give for this parameter (the read
+        // failed, or the drive refused the access) is not shown as its
+        // value: the field is left empty.
+        if (!read || m_status != 0) m_data.clear();
         Put();
     }
     Buttons(true);

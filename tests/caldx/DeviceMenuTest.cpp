@@ -517,12 +517,15 @@ TEST_F(DeviceMenu, TheDriveMenuWatchReadsAndWritesTheHostDrivesParameters) {
         << sim.Command(R"({"cmd":"get_param","menu":11,"param":26})") << AllBoxes();
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
-    // A parameter the drive does not have: the drive's refusal is told.
+    // A parameter the drive does not have: the drive's refusal is told,
+    // and no value is shown for it.
     type(parameter, "42.99");
     QTest::mouseClick(read, Qt::LeftButton);
     EXPECT_TRUE(ProcessUntil([&] { return !boxes.empty(); }));
     ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
     EXPECT_NE(boxes[0].find("Parameter does not exist"), std::string::npos) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return read->isEnabled(); }));
+    EXPECT_EQ(data->text().toStdString(), "");
 
     watch->close();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));

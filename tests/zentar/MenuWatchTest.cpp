@@ -194,11 +194,26 @@ TEST_F(MenuWatch, WriteSendsTheScaledValueAndShowsTheDrivesRefusal) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Error Accessing Rk Drive Menu.Parameter. Parameter value over Range");
 
+    // A read the drive refuses shows no value for the parameter.
     boxes.clear();
     reg.device[M::RID_ErrorStatus] = 7;
+    reg.device[M::RID_Value] = 1234;
     dlg->OnRead();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Error Accessing Rk Drive Menu.Parameter. Unexpected error code: 7");
+    EXPECT_EQ(dlg->GetData(), "");
+    // Nor does a read of the value that fails; one that succeeds shows it.
+    boxes.clear();
+    reg.device[M::RID_ErrorStatus] = 0;
+    reg.failRead.insert(M::RID_Value);
+    dlg->OnRead();
+    EXPECT_FALSE(boxes.empty());
+    EXPECT_EQ(dlg->GetData(), "");
+    reg.failRead.clear();
+    boxes.clear();
+    dlg->OnRead();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(dlg->GetData(), "123.4");
 }
 
 TEST_F(MenuWatch, AWrongEntryOrARefusedSelectionStopsBeforeTheDriveIsTouched) {
