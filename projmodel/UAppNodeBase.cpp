@@ -246,7 +246,22 @@ std::string UAppNodeBase::GetRegistryString(unsigned short id0, unsigned short i
     switch (type) {
     case 1: case 2: case 3: case 4: case 16: case 17: {
         int64_t n = 0;
-        double d = VariantToInt64(value, n) ? static_cast<double>(n) : static_cast<double>(value);
+        const bool whole = VariantToInt64(value, n);
+        // A number whose units are a list of named values (an analog
+        // output's source, a line voltage, a switching frequency, a number
+        // of decimal places) prints as the name its page shows for it, a
+        // trailing point removed as from a number; a value the list does
+        // not name prints as its number.
+        if (whole) {
+            const tqlEnumerators names(reg, address);
+            const auto key = static_cast<unsigned long>(static_cast<uint32_t>(n));
+            if (names.GetOffset(key) >= 0) {
+                std::string name = plat::TrimRight(names.GetString(key), plat::kPadding);
+                if (name.size() > 1 && name.back() == '.') name.pop_back();
+                return name;
+            }
+        }
+        double d = whole ? static_cast<double>(n) : static_cast<double>(value);
         const int places = static_cast<int>(precision < 0 ? 0 : precision > 15 ? 15 : precision);
         for (int i = 0; i < places; ++i) d /= 10.0;
         char buf[64];

@@ -708,6 +708,49 @@ TEST_F(MenusTest, ASlavesIpAddressTypedIntoTheModbusMasterGridIsKept) {
     EXPECT_TRUE(ProcessUntil([&] { return grid->Model().index(1, kIpColumn).data().toString() == "127.0.0.5"; }));
 }
 
+// A Kor-3 Profibus project's node address, as a user meets it on the
+// Profibus page: a number, 0 in a new project; the address typed over it is
+// the project's, and File > Save, Close and Open bring it back onto the page.
+TEST_F(MenusTest, TheProfibusAddressIsANumberTypedOnItsPageAndKept) {
+    frame->resize(1100, 800);
+    ZentarBaseDoc* doc = NewProject(3298);
+    ASSERT_NE(doc, nullptr);
+    const QString address = QStringLiteral("Address");
+    auto shownPage = [](ZentarBaseDoc& d) -> ZentarView* {
+        auto* view = dynamic_cast<ZentarView*>(d.GetFirstView());
+        return view && hands::ClickNode(view, QStringLiteral("Profibus")) ? view : nullptr;
+    };
+    ZentarView* view = shownPage(*doc);
+    ASSERT_NE(view, nullptr);
+    QLineEdit* field = hands::Field(view, address);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("0"));
+    EXPECT_TRUE(field->isEnabled());
+    hands::Type(field, QStringLiteral("12"));
+    TqlVariant typed;
+    ASSERT_EQ(doc->GetCoRegistry().GetAttribute("Profibus.Configuration.Address", ATTR_cvxValue, typed), S_OK);
+    EXPECT_EQ(static_cast<long>(typed), 12);
+    EXPECT_TRUE(doc->IsProjectModified());
+
+    const std::string path = home.File("profibus.kor3");
+    std::filesystem::remove(path);
+    savePath = path;
+    ASSERT_TRUE(Choose(frame, "&File", "&Save"));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    ASSERT_TRUE(Choose(frame, "&File", "&Close"));
+    ASSERT_TRUE(ProcessUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return OpenProjects() == 0;
+    }));
+    ASSERT_TRUE(Open(path));
+    ASSERT_TRUE(ProcessUntil([&] { return OpenProjects() == 1 && frame->GetMenuId() == 3298u; }));
+    auto* reopened = dynamic_cast<ZentarBaseDoc*>(frame->GetActiveQdDoc());
+    ASSERT_NE(reopened, nullptr);
+    view = shownPage(*reopened);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(hands::Shown(view, address), "12");
+}
+
 // File > Print and the toolbar's Print: the print options, then the report
 // on the session's printer (a PDF file here).
 TEST_F(MenusTest, PrintPrintsTheProjectReport) {

@@ -5,10 +5,11 @@
 // or, without controls of its own, a page naming what is under it. On each page and tab its
 // template is one the list of templates gives (made, or missing with the
 // reason), nothing of the project is written by showing it and no message
-// box comes; every control a user edits has a label, no two of the labels
-// shown (the template's and those the page writes) the same, every control
-// lies inside the view and no text is cut off: no label, caption, column
-// heading or tab, nor a list's cell, nor a name in the project's tree. No label shows without
+// box comes; no button says it does nothing, no command of the drive is a
+// field to type into; every control a user edits has a label, no two of
+// the labels shown (the template's and those the page writes) the same,
+// every control lies inside the view and no text is cut off: no label,
+// caption, column heading or tab, nor a list's cell, nor a name in the project's tree. No label shows without
 // its control, no parameter shows in two controls of one page, and a live
 // reading of the device shows in a field that takes no typing and looks so.
 // With CALDX_PAGE_SHOTS set to a folder, each page is kept there as a
@@ -325,6 +326,9 @@ protected:
             if (!w->isVisibleTo(page) || w->parentWidget() != page) continue;  // a tab's own page is checked with it
             if (const std::string cut = CutOff(w); !cut.empty())
                 ADD_FAILURE() << at << " control " << w->property("ctrlId").toInt() << ": " << cut;
+            // No button offers what it does not do.
+            if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->text().trimmed().remove('&') == "No action")
+                ADD_FAILURE() << at << " control " << w->property("ctrlId").toInt() << ": a button that does nothing";
             if (!w->property("ctrlId").isValid()) continue;
             const int ctrl = w->property("ctrlId").toInt();
             const std::string what = at + " control " + std::to_string(ctrl);
@@ -494,8 +498,14 @@ protected:
             const std::string object = n >= 2 ? livevalues::NameOf(co, address[n - 2]) : std::string();
             const std::string name = livevalues::NameOf(co, address[n - 1]);
             const char* kind = livevalues::ClassOf(object, name);
-            if (!kind || std::string(kind) != "a live reading" || Excepted().count(object + "." + name)) continue;
+            if (!kind || Excepted().count(object + "." + name)) continue;
             const std::string what = at + " control " + std::to_string(id) + " (" + object + "." + name + ")";
+            // A command is given by a button, never typed as a number.
+            if (std::string(kind) == "a command") {
+                if (auto* e = qobject_cast<QLineEdit*>(w); e && e->isEnabled() && !e->isReadOnly())
+                    ADD_FAILURE() << what << ": a command in a field that takes typing";
+                continue;
+            }
             if (auto* e = qobject_cast<QLineEdit*>(w)) {
                 if (!e->isEnabled()) continue;
                 if (!e->isReadOnly()) ADD_FAILURE() << what << ": a live reading in a field that takes typing";

@@ -12,9 +12,11 @@
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
 #include "corelib/IRegistry.h"
+#include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "platform/serialport.h"
+#include "projmodel/CPrintOptionsDlg.h"
 #include "projmodel/UAppCommonInstance.h"
 #include "projmodel/ZentarViewkitLookup.h"
 #include "projmodel/io/Analog.h"
@@ -22,6 +24,7 @@
 #include "registry/VariantInt.h"
 #include "registry/CoRegistry.h"
 #include "tests/appframe/AppframeTest.h"
+#include "tests/appframe/PdfText.h"
 #include "tests/caldx/DriveForProject.h"
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
@@ -43,6 +46,9 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +56,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <regex>
@@ -475,9 +482,50 @@ protected:
         }
         EXPECT_EQ(hands::Shown(page, QStringLiteral("Output 2 Source")), "TorqueCommand");
         EXPECT_EQ(hands::Shown(page, QStringLiteral("Output 2 Max User Value")), "250");
+        // The torque command's values are in the torque units, a new
+        // project's "%" (percent of the continuous current).
+        EXPECT_EQ(hands::Beside(page, QStringLiteral("Output 2 Max User Value")), "%");
+        EXPECT_EQ(hands::Beside(page, QStringLiteral("Output 2 Min User Value")), "%");
         EXPECT_EQ(hands::Shown(page, QStringLiteral("Output 2 Max Output Value")), "10");
         EXPECT_EQ(hands::Shown(page, QStringLiteral("Output 1 Source")), "CustomVariable");
         EXPECT_EQ(hands::Shown(page, QStringLiteral("Output 1 Module Source")), "MotorAxis.PosnFeedback");
+    }
+    // File > Print of the project, every section chosen, to a PDF file
+    // chosen in Print Setup: the report's text.
+    // The action runs on the next modal dialog once it shows.
+    static void WhenShown(std::function<void(QWidget*)> action) {
+        auto* timer = new QTimer(QCoreApplication::instance());
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [timer, action] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            if (!dlg || !timer->isActive()) return;
+            timer->stop();
+            timer->deleteLater();
+            action(dlg);
+        });
+        timer->start();
+    }
+    static void Press(QWidget* dlg, int id) {
+        if (auto* b = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, id))) b->click();
+    }
+    std::string PrintedReport(MainFrame* frame) {
+        const std::string pdf = home.File("analog-outputs.pdf");
+        std::filesystem::remove(pdf);
+        WhenShown([&](QWidget* setup) {
+            if (auto* name = setup->findChild<QLineEdit*>(QStringLiteral("filename"))) name->setText(QString::fromStdString(pdf));
+            qobject_cast<QDialog*>(setup)->accept();
+        });
+        EXPECT_TRUE(menus::Choose(frame, "&File", "P&rint Setup..."));
+        WhenShown([&](QWidget* print) {
+            WhenShown([](QWidget* options) {
+                Press(options, CPrintOptionsDlg::kSelectAll);
+                Press(options, IDOK);
+            });
+            qobject_cast<QDialog*>(print)->accept();
+        });
+        EXPECT_TRUE(menus::Choose(frame, "&File", "&Print..."));
+        EXPECT_TRUE(std::filesystem::exists(pdf));
+        return PdfText(pdf);
     }
 };
 TEST_P(AnalogOutputsTravel, TheChannelsSetUpOnTheirPageGoToTheDriveAndComeBackAndAreSaved) {
@@ -509,6 +557,12 @@ TEST_P(AnalogOutputsTravel, TheChannelsSetUpOnTheirPageGoToTheDriveAndComeBackAn
     ASSERT_TRUE(hands::Enter(view, QStringLiteral("Output 1 Module Source"), QStringLiteral("MotorAxis.PosnFeedback")));
     EXPECT_EQ(boxes, std::vector<std::string>{vmAnalog::kDefaultQuestion}) << AllBoxes();
     ExpectSetUp(view, "typed");
+    // The report names each channel's source as the page does, and gives
+    // the torque command's range in its units.
+    const std::string report = PrintedReport(frame);
+    for (const char* line : {"Source CustomVariable", "Module Source MotorAxis.PosnFeedback", "Source TorqueCommand",
+                             "Module Source MotorAxis.TorqueCommand", "Max User Value 250 %"})
+        EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
 
     ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
     ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));

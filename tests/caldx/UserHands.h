@@ -122,6 +122,25 @@ T* Labelled(ZentarView* view, const QString& label) {
     return best;
 }
 
+// The text the page shows to the right of the control the label names, on
+// its row (a value's unit); empty when it shows none.
+inline std::string Beside(ZentarView* view, const QString& label) {
+    QWidget* page = view->GetSoftView()->GetWindow();
+    QWidget* control = Labelled<QLineEdit>(view, label);
+    if (!control) control = Labelled<QComboBox>(view, label);
+    if (!page || !control) return {};
+    const QRect cr(control->mapTo(page, QPoint(0, 0)), control->size());
+    const QLabel* nearest = nullptr;
+    int gap = INT_MAX;
+    for (QLabel* l : page->findChildren<QLabel*>()) {
+        if (!l->isVisibleTo(page)) continue;
+        const QRect lr(l->mapTo(page, QPoint(0, 0)), l->size());
+        if (lr.left() < cr.right() - 2 || lr.center().y() < cr.top() - 3 || lr.center().y() > cr.bottom() + 3) continue;
+        if (lr.left() - cr.right() < gap) nearest = l, gap = lr.left() - cr.right();
+    }
+    return nearest ? nearest->text().trimmed().toStdString() : std::string();
+}
+
 // The edit field of the page that the label names.
 inline QLineEdit* Field(ZentarView* view, const QString& label) {
     QLineEdit* field = Labelled<QLineEdit>(view, label);

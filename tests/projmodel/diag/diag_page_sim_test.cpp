@@ -493,13 +493,14 @@ TEST_F(StatusPageSim, TheOnlineTabShowsEachLiveValueTheDriveChanges) {
     // The value control of each live value, the parameter it shows and, for
     // some, the value the drive moves to. (The motor's velocities show in
     // the user's velocity units, whose range, a billion less one either way,
-    // the value of the others' test lies beyond.)
+    // the value of the others' test lies beyond; the torques show in the
+    // torque units, a hundred thousand either way: 1000 %.)
     const struct {
         UINT control;
         RegistryIdType object, param;
         const char* moved = nullptr;
     } values[] = {{40484, 0x5006, 0x2105, "000F4240"}, {40487, 0x5006, 0x204F, "000F4240"}, {40294, 0x5006, 0x2103}, {40297, 0x5006, 0x204E}, {40208, 0x5006, 0x201E}, {40184, 0x5006, 0x2104},
-                  {40439, 0x5006, 0x2106}, {40442, 0x5006, 0x2116},
+                  {40439, 0x5006, 0x2106, "000003E8"}, {40442, 0x5006, 0x2116, "000003E8"},
                   {40205, 0x5006, 0x2532}, {40399, 0x5006, 0x2108}, {40116, 0x5006, 0x21D2}, {40220, 0x5006, 0x2533},
                   {40259, 0x5006, 0x2534}, {40318, 0x5006, 0x21E6}, {40321, 0x5006, 0x21E5}, {41581, 0x501B, 0x204E},
                   {41552, 0x501B, 0x2104}, {41616, 0x501B, 0x204F}, {41566, 0x501B, 0x252A}, {41569, 0x501B, 0x252B}};
