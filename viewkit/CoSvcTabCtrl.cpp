@@ -6,10 +6,14 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -117,6 +121,77 @@ QAccessibleInterface* SoftTabsFactory(const QString& className, QObject* object)
     return new SoftTabsAccessible(static_cast<QTabBar*>(object));
 }
 
+// The bar of a tab control holds its pages below its row of tabs, so it is
+// as large as the whole control, often taller than wide. The style places a
+// bar's scroll arrows (and the marks of tabs cut at its ends) by the bar's
+// rectangle, taking a bar taller than wide for one with its tabs down the
+// side: the arrows then sit below each other at the bottom of the page, and
+// the row of tabs is scrolled out of sight. They are placed for the row of
+// tabs.
+class TabRowStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override {
+        const auto* bar = qobject_cast<const QTabBar*>(widget);
+        const bool rowElement = element == SE_TabBarScrollLeftButton || element == SE_TabBarScrollRightButton ||
+                                element == SE_TabBarTearIndicatorLeft || element == SE_TabBarTearIndicatorRight;
+        if (!bar || !option || !rowElement) return QProxyStyle::subElementRect(element, option, widget);
+        const QRect row = RowOf(*bar, option->rect);
+        if (row == option->rect) return QProxyStyle::subElementRect(element, option, widget);
+        // The style places them from the rectangle's origin.
+        const QRect at(QPoint(0, 0), row.size());
+        QRect placed;
+        if (const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option)) {
+            QStyleOptionTab copy(*tab);
+            copy.rect = at;
+            placed = QProxyStyle::subElementRect(element, &copy, widget);
+        } else {
+            QStyleOption copy(*option);
+            copy.rect = at;
+            placed = QProxyStyle::subElementRect(element, &copy, widget);
+        }
+        return placed.translated(row.topLeft());
+    }
+
+private:
+    static bool Vertical(QTabBar::Shape shape) {
+        return shape == QTabBar::RoundedWest || shape == QTabBar::RoundedEast || shape == QTabBar::TriangularWest ||
+               shape == QTabBar::TriangularEast;
+    }
+    // The part of the bar's rectangle that its row of tabs takes.
+    static QRect RowOf(const QTabBar& bar, const QRect& all) {
+        const bool vertical = Vertical(bar.shape());
+        // The tabs are laid out by now: the arrows are placed last.
+        int depth = 0;
+        for (int i = 0; i < bar.count(); ++i) {
+            const QRect tab = bar.tabRect(i);  // empty for a hidden tab
+            depth = std::max(depth, vertical ? tab.width() : tab.height());
+        }
+        if (depth <= 0) return all;
+        switch (bar.shape()) {
+        case QTabBar::RoundedSouth:
+        case QTabBar::TriangularSouth:
+            return QRect(all.left(), all.bottom() + 1 - std::min(depth, all.height()), all.width(), std::min(depth, all.height()));
+        case QTabBar::RoundedWest:
+        case QTabBar::TriangularWest: return QRect(all.left(), all.top(), std::min(depth, all.width()), all.height());
+        case QTabBar::RoundedEast:
+        case QTabBar::TriangularEast:
+            return QRect(all.right() + 1 - std::min(depth, all.width()), all.top(), std::min(depth, all.width()), all.height());
+        default: return QRect(all.left(), all.top(), all.width(), std::min(depth, all.height()));
+        }
+    }
+};
+
+// One style for the bars of all tab controls, on the application's own.
+QStyle* TabRowStyleFor() {
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new TabRowStyle(QApplication::style()->name());
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 }  // namespace
 
 class CoSvcTabCtrl::XTabCls final : public ITab {
@@ -170,6 +245,7 @@ void CoSvcTabCtrl::OnAttached() {
         if (QAccessibleInterface* told = QAccessible::queryAccessibleInterface(Bar());
             told && !dynamic_cast<SoftTabsAccessible*>(told))
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
+    Bar()->setStyle(TabRowStyleFor());
     Bar()->setDrawBase(true);
     Bar()->setExpanding(false);
     connect(Bar(), &QTabBar::currentChanged, this, &CoSvcTabCtrl::OnTabChanged);

@@ -199,12 +199,13 @@ int vmXol4MenuSetup::SetSize(UINT dialogId, RECT& rect) {
         // The older layout's tab stays below the word-order switch.
         PlaceTabBelowSwap(kTabOlder, w, h);
         fill(kSplitter, kMargin, kMargin);
-        // Once: the tree takes two fifths, so that the menus' five tabs
-        // and the lists' three columns fit beside it.
+        // Once: the tree takes a third, so that the menus' five tabs and
+        // the lists' three columns fit beside it in the project window's
+        // normal size.
         if (!m_bSplitPlaced)
             if (IViewkit* control = GetControl(kSplitter))
                 if (auto* splitter = fieldbus::QueryControl<ISplitter>(control, IID_ISplitter)) {
-                    if (splitter->SetLeftPaneSize(static_cast<WORD>(w * 2 / 5)) == S_OK) m_bSplitPlaced = 1;
+                    if (splitter->SetLeftPaneSize(static_cast<WORD>(w / 3)) == S_OK) m_bSplitPlaced = 1;
                     splitter->Release();
                 }
     } else if (dialogId == kAssignmentsTab) {
