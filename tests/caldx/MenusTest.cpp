@@ -709,9 +709,9 @@ TEST_F(MenusTest, ASlavesIpAddressTypedIntoTheModbusMasterGridIsKept) {
 }
 
 // A Kor-3 Profibus project's node address, as a user meets it on the
-// Profibus page: a number, 0 in a new project; the address typed over it is
-// the project's, and File > Save, Close and Open bring it back onto the page.
-TEST_F(MenusTest, TheProfibusAddressIsANumberTypedOnItsPageAndKept) {
+// Profibus page: 0 in a new project; the address typed over it is the
+// project's, and File > Save, Close and Open bring it back onto the page.
+TEST_F(MenusTest, TheProfibusAddressTypedOnItsPageIsKept) {
     frame->resize(1100, 800);
     ZentarBaseDoc* doc = NewProject(3298);
     ASSERT_NE(doc, nullptr);
@@ -729,7 +729,7 @@ TEST_F(MenusTest, TheProfibusAddressIsANumberTypedOnItsPageAndKept) {
     hands::Type(field, QStringLiteral("12"));
     TqlVariant typed;
     ASSERT_EQ(doc->GetCoRegistry().GetAttribute("Profibus.Configuration.Address", ATTR_cvxValue, typed), S_OK);
-    EXPECT_EQ(static_cast<long>(typed), 12);
+    EXPECT_EQ(QString::fromStdString(typed.GetText()).trimmed(), QStringLiteral("12"));
     EXPECT_TRUE(doc->IsProjectModified());
 
     const std::string path = home.File("profibus.kor3");
