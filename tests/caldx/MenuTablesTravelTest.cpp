@@ -171,13 +171,7 @@ TEST_F(MenuTablesTravel, TwoMenusMappedOnThePageAreSavedOpenedDownloadedAndUploa
     }
     ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
     app.CloseAllDocuments(TRUE);
-    ASSERT_TRUE(ProcessUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return kind->GetDocuments().empty();
-    }));
-    ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
-    ASSERT_TRUE(ProcessUntil([&] { return kind->GetDocuments().size() == 1u; }));
-    auto* reopened = dynamic_cast<ZentarBaseDoc*>(kind->GetDocuments().front());
+    ZentarBaseDoc* reopened = OpenedAgain(frame, kind);
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(Shown(*reopened), mapped) << "saved, closed and opened";
 

@@ -9,9 +9,13 @@
 #include "platform/gui/dialogbuilder.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "platform/wintypes.h"
+#include "tests/caldx/MenuDriver.h"
+#include "tests/platform/qt_app.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QSize>
 #include <QTimer>
 #include <QTreeWidget>
@@ -69,6 +73,20 @@ ZentarBaseDoc* NewOfKind(App& app, const QString& kind) {
         if (t->GetDocuments().size() == before[t.get()] + 1)
             return dynamic_cast<ZentarBaseDoc*>(t->GetDocuments().back());
     return nullptr;
+}
+
+// File > Open, once the projects of the kind that the caller closed are
+// gone; the program's open dialog answers with the file: the project it
+// opened, null when none came.
+inline ZentarBaseDoc* OpenedAgain(MainFrame* frame, QdMultiDocTemplate* kind) {
+    const bool closed = ProcessUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return kind->GetDocuments().empty();
+    });
+    EXPECT_TRUE(closed) << "a project of the kind stayed open";
+    if (!closed || !menus::Choose(frame, "&File", "&Open...")) return nullptr;
+    if (!ProcessUntil([&] { return kind->GetDocuments().size() == 1u; })) return nullptr;
+    return dynamic_cast<ZentarBaseDoc*>(kind->GetDocuments().front());
 }
 
 // The program's environment under an instance name of the test's own: the

@@ -581,13 +581,7 @@ TEST_P(AnalogOutputsTravel, TheChannelsSetUpOnTheirPageGoToTheDriveAndComeBackAn
     }
     ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
     app.CloseAllDocuments(TRUE);
-    ASSERT_TRUE(ProcessUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return kor3->GetDocuments().empty();
-    }));
-    ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
-    ASSERT_TRUE(ProcessUntil([&] { return kor3->GetDocuments().size() == 1u; }));
-    auto* reopened = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().front());
+    ZentarBaseDoc* reopened = OpenedAgain(frame, kor3);
     ASSERT_NE(reopened, nullptr);
     ExpectSetUp(ShowPage(*reopened), "saved, closed and opened");
 
@@ -706,13 +700,7 @@ void SaveAsCloseOpenAndCompare(MainFrame* frame, QdMultiDocTemplate* tmpl, const
     ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
     ASSERT_TRUE(std::filesystem::exists(path));
     ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
-    ASSERT_TRUE(ProcessUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return tmpl->GetDocuments().empty();
-    }));
-    ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
-    ASSERT_TRUE(ProcessUntil([&] { return tmpl->GetDocuments().size() == 1u; }));
-    auto* reopened = dynamic_cast<ZentarBaseDoc*>(tmpl->GetDocuments().front());
+    ZentarBaseDoc* reopened = OpenedAgain(frame, tmpl);
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(wholetransfer::DifferencesBut(
                   saved, reopened->GetCoRegistry(),
