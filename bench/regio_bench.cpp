@@ -4,8 +4,9 @@
 // upload of it into a new document, as the program's commands run them.
 // What travels is what the description data mark to travel, a new project
 // and one with every such value edited. Prints, for each direction, the
-// registry packets and the round trips on the wire next to the least that
-// the same bytes need when every block is filled, beside the least that
+// registry packets and the round trips on the wire (a block sent before the
+// answer to the one before it came travels in that round trip) next to the
+// least that the same bytes need when every block is filled, beside the least that
 // the same messages need when each still waits for the reply to the one
 // before it, and the time, and each
 // parameter that comes back different (then it exits 2). The goal: at most
@@ -50,8 +51,8 @@ bool g_missed = false;
 void PrintBlocks(SimDevice& sim) {
     if (!std::getenv("CALDX_BENCH_BLOCKS")) return;
     for (const traffic::Block& b : traffic::Blocks(sim))
-        std::printf("    block %4ld out %4ld back%s  %.40s\n", b.request, b.answer, b.reset ? "  (restart)" : "",
-                    b.payload.c_str());
+        std::printf("    block %4ld out %4ld back%s%s  %.40s\n", b.request, b.answer, b.reset ? "  (restart)" : "",
+                    b.ahead ? "  (ahead: no round trip of its own)" : "", b.payload.c_str());
 }
 
 void Print(const char* what, const Traffic& t, double ms) {

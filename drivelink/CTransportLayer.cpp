@@ -169,6 +169,7 @@ CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL t
     int result = STATUS_CONNECT_FAILED;
     m_bStreamFresh = false;
     m_bStreamInStep = false;
+    m_bRestartAhead = false;
     std::string ini;
     GetINIFileName(ini);
     const char* file = ini.c_str();
@@ -340,6 +341,7 @@ void CTransportLayer::DisconnectPhase2() {
     }
     m_bStreamFresh = false;
     m_bStreamInStep = false;
+    m_bRestartAhead = false;
     m_eDisconnectPhase = eDisconnected;
     tqlTraceDlg::PostMsgWithFilter(TRACE_CONNECTIONS, "[CTransportLayer::DisconnectPhase2] Disconnected (m_modbus = NULL).");
 

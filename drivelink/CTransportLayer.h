@@ -151,6 +151,11 @@ protected:
     // The last registry message on this connection had its whole reply, in
     // step, and no block has gone since. A connect or disconnect clears it.
     std::atomic<bool> m_bStreamInStep{false};
+    // The restart of the numbering that a connect owes the device goes ahead
+    // of the first block of the next registry message, in the same round
+    // trip (a master that can send ahead only). A connect or disconnect
+    // clears it; a restart sent meanwhile takes its place.
+    std::atomic<bool> m_bRestartAhead{false};
     std::string m_strIpAddress = kDefaultIpAddress;
     // Written by the transfer worker while the caller's thread watches them.
     std::atomic<DWORD> m_nTransferTotal{0};

@@ -399,17 +399,31 @@ HRESULT cKor3Transport::SendRegistryPacket(const std::vector<BYTE>& message, std
     const size_t header = cmp ? kCmpStreamHeader : StreamBlock::kFrameHeaderSize;
     const size_t replyStart = reply.size();
     int resyncs = 0;
-
-restart:
-    for (size_t offset = 0, first = 1; first || offset < message.size(); first = 0) {
-        CPoint ids = _GetNextBlockID();
-        size_t n = std::min(blockSize, message.size() - offset);
+    const auto blockHeader = [&](CPoint ids, size_t n) {
         std::vector<BYTE> packet;
         if (cmp)
             packet = {static_cast<BYTE>(m_nDeviceId), 0x40, static_cast<BYTE>(m_nCmpSlot), 0, 0x01, 0, 0, 0x50};
         else
             packet = {static_cast<BYTE>(m_nDeviceId), StreamBlock::kFunction};
         StreamBlock::AppendHeader(packet, static_cast<BYTE>(ids.y), static_cast<BYTE>(ids.x), n);
+        return packet;
+    };
+    // The restart a connect owes the device, sent ahead of the first block
+    // in its round trip.
+    std::vector<BYTE> restartAhead;
+    if (!m_bInReset && m_bRestartAhead.exchange(false)) {
+        tqlTraceDlg::PostMsgWithFilter(
+            TRACE_MODBUS, "[cKor3Transport::_ResetStream] Send empty packet with LB=0 to reset the Registry's packet counter sequence");
+        m_nBlockId = 0;
+        restartAhead = blockHeader(_GetNextBlockID(), 0);
+        m_nTransferDone += static_cast<DWORD>(header);
+    }
+
+restart:
+    for (size_t offset = 0, first = 1; first || offset < message.size(); first = 0) {
+        CPoint ids = _GetNextBlockID();
+        size_t n = std::min(blockSize, message.size() - offset);
+        std::vector<BYTE> packet = blockHeader(ids, n);
         // Any block but a restart's own moves the device's numbering on, and
         // until its message has its whole reply the two sides may differ.
         if (!m_bInReset) m_bStreamFresh = false;
@@ -435,7 +449,9 @@ restart:
 
         int continuations = 0;
         for (;;) {
-            HRESULT r = _SendRegistryPacket(packet, static_cast<BYTE>(packet.size()), reply);
+            HRESULT r = _SendRegistryPacket(packet, static_cast<BYTE>(packet.size()), reply,
+                                            restartAhead.empty() ? nullptr : &restartAhead);
+            restartAhead.clear();
             if (r == 0 || r == 1000 || r == 1001) ++m_nBlocksAnswered;
             if (r == 0) {
                 tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[cKor3Transport::SendRegistryPacket]Packet sent ok");
@@ -488,7 +504,26 @@ restart:
     return S_OK;
 }
 
-HRESULT cKor3Transport::_SendRegistryPacket(std::vector<BYTE>& packet, BYTE length, std::vector<BYTE>& reply) {
+bool cKor3Transport::_TakeRestartAnswer(const MbModbus::Ahead& restart) {
+    const size_t header = m_bUseCmp ? kCmpStreamHeader : StreamBlock::kFrameHeaderSize;
+    const std::vector<BYTE>& answer = restart.response;
+    const bool taken = restart.result == 0 && restart.actualLength >= header && answer.size() >= header &&
+                       restart.actualLength == header + answer[header - 1] && (answer[header - 4] & 0x01) &&
+                       StreamBlock::CheckAnswer(restart.query[header - 3], restart.query[header - 2], answer[header - 3],
+                                                answer[header - 2]) == StreamBlock::kInStep;
+    if (taken) {
+        ++m_nBlocksAnswered;
+        return true;
+    }
+    // As after a restart of its own that failed: the block behind it tells
+    // whether the device is in step, and an out-of-step answer restarts the
+    // numbering again and sends the message anew.
+    tqlTraceDlg::PostMsg("[cKor3Transport::_ResetStream] Error: Returning Reset packet failed.");
+    return false;
+}
+
+HRESULT cKor3Transport::_SendRegistryPacket(std::vector<BYTE>& packet, BYTE length, std::vector<BYTE>& reply,
+                                            const std::vector<BYTE>* restartAhead) {
     if (!m_bRegistrySupported) return E_FAIL;
     int tries = 4;
     ModbusUse use(*this);
@@ -520,7 +555,23 @@ HRESULT cKor3Transport::_SendRegistryPacket(std::vector<BYTE>& packet, BYTE leng
         _TqlTraceDumpCByteArray(packet, length);
         std::vector<BYTE> buffer;
         WORD got = 0;
-        code = GetModbus()->TxRxMessage(packet, length, buffer, static_cast<WORD>(m_nRxBufferSize), &got);
+        if (restartAhead) {
+            MbModbus::Ahead restart;
+            restart.query = *restartAhead;
+            restart.responseLength = static_cast<WORD>(m_nRxBufferSize);
+            code = GetModbus()->TxRxBehind(restart, packet, length, buffer, static_cast<WORD>(m_nRxBufferSize), &got);
+            if (_TakeRestartAnswer(restart) && code != 0) {
+                // The device answered the restart but not the block behind
+                // it: it may drop what comes before its answer. Its restarts
+                // go alone from now on, so that this costs one try only.
+                tqlTraceDlg::PostMsg("[cKor3Transport::_SendRegistryPacket] The block sent behind the restart was not answered: restarts go alone from now on");
+                m_bNoRestartAhead = true;
+            }
+            // A further try sends the block alone.
+            restartAhead = nullptr;
+        } else {
+            code = GetModbus()->TxRxMessage(packet, length, buffer, static_cast<WORD>(m_nRxBufferSize), &got);
+        }
         std::string last = GetModbus()->GetLastErrorMsg();
         if (code == 0) {
             GetModbus()->ClearRecoverLevel();
@@ -573,6 +624,8 @@ BOOL cKor3Transport::_ResetStream() {
                                    "[cKor3Transport::_ResetStream] Resetting Registry's packet counter sequence");
     m_nBlockId = 0;
     m_bRegistrySupported = 1;
+    // Sent now, it takes the place of one owed ahead of the next block.
+    m_bRestartAhead = false;
     if (!GetModbus()) return TRUE;
     tqlTraceDlg::PostMsgWithFilter(
         TRACE_MODBUS, "[cKor3Transport::_ResetStream] Send empty packet with LB=0 to reset the Registry's packet counter sequence");

@@ -126,7 +126,16 @@ public:
     CTransferProgress2::Periods m_progressPeriods;
 
 protected:
-    HRESULT _SendRegistryPacket(std::vector<BYTE>& packet, BYTE length, std::vector<BYTE>& reply);
+    // With restartAhead, its first try sends that restart block ahead of the
+    // packet, in one round trip.
+    HRESULT _SendRegistryPacket(std::vector<BYTE>& packet, BYTE length, std::vector<BYTE>& reply,
+                                const std::vector<BYTE>* restartAhead = nullptr);
+    // Takes the answer to a restart sent ahead of a block: true when the
+    // device took the restart.
+    bool _TakeRestartAnswer(const MbModbus::Ahead& restart);
+    // The device answered a restart but not the block sent behind it before
+    // that answer: every restart of this transport goes alone.
+    std::atomic<bool> m_bNoRestartAhead{false};
     CPoint _GetNextBlockID();
     BOOL _ResetStream();
     // Sets the Ethernet module's priority switch to the path in use and

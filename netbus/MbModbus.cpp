@@ -416,6 +416,14 @@ WORD MbModbus::ForceMultipleCoils(WORD unit, WORD address, WORD quantity, const 
     return result;
 }
 
+WORD MbModbus::TxRxBehind(Ahead& ahead, std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response,
+                          WORD responseLength, WORD* actualLength) {
+    ahead.actualLength = 0;
+    ahead.result = TxRxMessage(ahead.query, static_cast<WORD>(ahead.query.size()), ahead.response, ahead.responseLength,
+                               &ahead.actualLength);
+    return TxRxMessage(query, queryLength, response, responseLength, actualLength);
+}
+
 WORD MbModbus::LoopbackTest(WORD unit) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[MbModbus::LoopbackTest] - Start, ModbusId=%d", unit);
     std::vector<BYTE> request{static_cast<BYTE>(unit), LOOP_BACK_TEST, 0x00, 0x00, Hi(LOOPBACK_PATTERN),

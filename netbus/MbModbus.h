@@ -87,6 +87,26 @@ public:
     // success the reply (unit first) is at the start of response.
     virtual WORD TxRxMessage(std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response,
                              WORD responseLength, WORD* actualLength) = 0;
+    // A request sent ahead of another by TxRxBehind: its query, and once the
+    // exchange is over its reply (responseLength bytes at most) and result.
+    struct Ahead {
+        std::vector<BYTE> query;
+        std::vector<BYTE> response;
+        WORD responseLength = 0;
+        WORD actualLength = 0;
+        WORD result = 0;
+    };
+    // Whether TxRxBehind puts both requests on the line before the first
+    // reply, so that the two take one round trip.
+    virtual bool SendsAhead() const { return false; }
+    // Sends ahead.query, then query, and takes both replies in the order of
+    // the requests; the result is query's. The second request goes whatever
+    // the first's reply. A master that SendsAhead writes both at once; when
+    // then the first reply does not come whole (none came, the connection
+    // was lost), the second is not waited for and its result is the first's.
+    // Any other master makes the two exchanges one after the other.
+    virtual WORD TxRxBehind(Ahead& ahead, std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response,
+                            WORD responseLength, WORD* actualLength);
     virtual std::string ErrorMessage(WORD result);
     // The text of a result code, as the base ErrorMessage gives it.
     static std::string ResultText(WORD result);

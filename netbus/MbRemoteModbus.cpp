@@ -155,43 +155,68 @@ WORD MbRemoteModbus::TxRxMessage(std::vector<BYTE>& query, WORD queryLength, std
 
 WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response,
                               WORD responseLength, WORD* actualLength) {
+    return _TxRx(nullptr, query, queryLength, response, responseLength, actualLength);
+}
+
+WORD MbRemoteModbus::TxRxBehind(Ahead& ahead, std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response,
+                                WORD responseLength, WORD* actualLength) {
+    ahead.actualLength = 0;
+    if (m_reconnect && !openConnection(TRUE, m_host, m_port, m_timeout)) {
+        ahead.result = MB_RESULT_NOT_CONNECTED;
+        return MB_RESULT_NOT_CONNECTED;
+    }
+    return _TxRx(&ahead, query, queryLength, response, responseLength, actualLength);
+}
+
+WORD MbRemoteModbus::_TxRx(Ahead* ahead, std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response,
+                           WORD responseLength, WORD* actualLength) {
     _ResetLastError();
     if (response.size() < responseLength) response.assign(responseLength, 0);
+    const WORD aheadLength = ahead ? static_cast<WORD>(ahead->query.size()) : 0;
+    if (ahead && ahead->response.size() < ahead->responseLength) ahead->response.assign(ahead->responseLength, 0);
+    // Until the reply to the request ahead is in, the exchange's result is its result too.
+    bool aheadDone = false;
+    const auto end = [&](WORD result) {
+        if (ahead && !aheadDone) ahead->result = result;
+        return result;
+    };
     if (!Lock()) {
         tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP]Lock Failed");
-        return MB_RESULT_LOCK;
+        return end(MB_RESULT_LOCK);
     }
     m_responseTime.Start();
     if (!IsActive()) {
         tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP]Not Connected, TCP Ip address not defined.");
         m_responseTime.End();
         Unlock();
-        return MB_RESULT_NOT_CONNECTED;
+        return end(MB_RESULT_NOT_CONNECTED);
     }
-    if (queryLength + kHeader > m_request.size() || responseLength > m_reply.size() ||
-        queryLength > query.size() || queryLength == 0) {
+    const size_t aheadFrame = ahead ? aheadLength + kHeader : 0;
+    if (aheadFrame + queryLength + kHeader > m_request.size() || responseLength > m_reply.size() ||
+        queryLength > query.size() || queryLength == 0 ||
+        (ahead && (aheadLength == 0 || ahead->responseLength > m_reply.size()))) {
         tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP]Error requested size to large for buffers");
         m_responseTime.End();
         Unlock();
-        return MB_RESULT_BUFFER_OVERFLOW;
+        return end(MB_RESULT_BUFFER_OVERFLOW);
     }
     // Every request carries a transaction id of its own, so that a late reply
     // to an earlier request can never be taken for the answer to this one.
-    const WORD tid = ++m_transactionId;
-    m_request[0] = static_cast<BYTE>(tid >> 8);
-    m_request[1] = static_cast<BYTE>(tid & 0xFF);
-    m_request[2] = 0;
-    m_request[3] = 0;
-    m_request[4] = static_cast<BYTE>(queryLength >> 8);
-    m_request[5] = static_cast<BYTE>(queryLength & 0xFF);
-    std::copy(query.begin(), query.begin() + queryLength, m_request.begin() + kHeader);
-    const int frameLength = queryLength + static_cast<int>(kHeader);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeout);
-    auto remainingMs = [&]() -> DWORD {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        return left > 0 ? static_cast<DWORD>(left) : 0u;
+    const auto frame = [&](size_t at, const std::vector<BYTE>& q, WORD length) {
+        const WORD id = ++m_transactionId;
+        m_request[at] = static_cast<BYTE>(id >> 8);
+        m_request[at + 1] = static_cast<BYTE>(id & 0xFF);
+        m_request[at + 2] = 0;
+        m_request[at + 3] = 0;
+        m_request[at + 4] = static_cast<BYTE>(length >> 8);
+        m_request[at + 5] = static_cast<BYTE>(length & 0xFF);
+        std::copy(q.begin(), q.begin() + length, m_request.begin() + static_cast<std::ptrdiff_t>(at + kHeader));
+        return id;
     };
-    WORD result = 0;
+    const WORD aheadTid = ahead ? frame(0, ahead->query, aheadLength) : 0;
+    const WORD tid = frame(aheadFrame, query, queryLength);
+    const int frameLength = static_cast<int>(aheadFrame + queryLength + kHeader);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(m_timeout);
     // Set again below when the exchange ends well: an exchange that fails
     // may leave bytes of its reply on the connection.
     const bool drain = m_maybeStale;
@@ -205,6 +230,8 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
                 if (m_socket.ReceiveMs(junk, sizeof junk, 0) <= 0) break;
             }
         }
+        // The request ahead and this one leave in one write: the peer has
+        // both before it answers the first.
         int sent = m_socket.WriteMs(reinterpret_cast<const char*>(m_request.data()), frameLength, m_timeout);
         if (sent != frameLength) {
             tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] Error failed to write request(%s) Expected to send(%d bytes) did not match actual bytes sent(%d).",
@@ -212,148 +239,28 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
             _DebugDumpModbusMessage(query, queryLength, TRUE, FALSE);
             m_responseTime.End();
             Unlock();
-            return MB_RESULT_WRITE_SOCKET;
+            return end(MB_RESULT_WRITE_SOCKET);
         }
-        // The reply is read in as few pieces as the peer sends it: header and
-        // body usually come in one. Bytes in front of it that belong to no
-        // request (a late reply, a stray byte) are dropped; bytes after it
-        // came after the reply and belong to no request either.
         size_t have = 0;
-        bool peerClosed = false;
-        bool firstRead = true;
-        auto readMore = [&]() -> bool {
-            if (peerClosed || have >= m_reply.size()) return false;
-            // The first read waits in the receive (the reply is seldom there
-            // yet); a further piece waits for what is left of the time.
-            char* at = reinterpret_cast<char*>(m_reply.data() + have);
-            const int room = static_cast<int>(m_reply.size() - have);
-            int r = firstRead ? m_socket.ReceiveWaitingMs(at, room, m_timeout) : m_socket.ReceiveMs(at, room, remainingMs());
-            firstRead = false;
-            if (r <= 0) {  // the peer closed the connection
-                peerClosed = true;
-                return false;
-            }
-            have += static_cast<size_t>(r);
-            return true;
-        };
-        // The peer closed the connection before a frame it had begun was whole.
-        auto lostReply = [&]() -> WORD {
-            tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Received (%d bytes) which does not cover the ethernet header(%d bytes).",
-                                 WhoAmI().c_str(), 0, static_cast<int>(kHeader));
-            m_responseTime.End();
-            Unlock();
-            return MB_RESULT_READ_SOCKET;
-        };
-        auto drop = [&](size_t n) {
-            std::memmove(m_reply.data(), m_reply.data() + n, have - n);
-            have -= n;
-        };
-        for (;;) {
-            while (have < kHeader && readMore()) {
-            }
-            if (have < kHeader) {
-                tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Received (%d bytes) which does not cover the ethernet header(%d bytes).",
-                                     WhoAmI().c_str(), static_cast<int>(have), static_cast<int>(kHeader));
-                _DebugDumpEthernetHeader(m_request, kHeader, TRUE, FALSE);
-                _DebugDumpEthernetHeader(m_reply, static_cast<WORD>(have), FALSE, FALSE);
-                m_responseTime.End();
+        bool whole = false;
+        if (ahead) {
+            ahead->result = _ReadReply(aheadTid, 0, ahead->query, aheadLength, ahead->response, &ahead->actualLength,
+                                       deadline, have, whole);
+            aheadDone = true;
+            if (!whole) {
+                // What the second request brings back is left on the line.
                 Unlock();
-                return MB_RESULT_READ_SOCKET;
+                return ahead->result;
             }
-            // Where our reply starts: its transaction id and protocol 0.
-            size_t ours = have;
-            for (size_t at = 0; at + kHeader <= have; ++at)
-                if (m_reply[at] == (tid >> 8) && m_reply[at + 1] == (tid & 0xFF) && m_reply[at + 2] == 0 &&
-                    m_reply[at + 3] == 0) {
-                    ours = at;
-                    break;
-                }
-            if (ours != 0) {
-                // In front of it: a whole reply to another request (a late
-                // one: same unit, a length a reply can have), dropped whole,
-                // or bytes of no frame, dropped up to our reply.
-                const size_t foreignLength = (static_cast<size_t>(m_reply[4]) << 8) | m_reply[5];
-                const bool foreign = m_reply[2] == 0 && m_reply[3] == 0 && foreignLength >= 2 &&
-                                     foreignLength <= kMaxPdu + 1 && (have <= kHeader || m_reply[kHeader] == query[0]) &&
-                                     (ours == have || ours >= kHeader + foreignLength);
-                if (foreign) {
-                    if (have < kHeader + foreignLength) {
-                        if (!readMore()) return lostReply();
-                        continue;
-                    }
-                    tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::TxRxMBAP] (%s) discarded a reply with transaction id %d while waiting for %d",
-                                                   WhoAmI().c_str(), (m_reply[0] << 8) | m_reply[1], tid);
-                    drop(kHeader + foreignLength);
-                } else if (ours < have) {
-                    drop(ours);
-                } else {
-                    // Our reply may start in the last bytes: keep them and read on.
-                    drop(have - (kHeader - 1));
-                    if (!readMore()) return lostReply();
-                }
-                continue;
-            }
-            const size_t dataLength = (static_cast<size_t>(m_reply[4]) << 8) | m_reply[5];
-            if (dataLength + kHeader > m_reply.size()) {
-                tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Ethernet Header indicates data quantity(%d) this will overflow our buffer(%d).",
-                                     WhoAmI().c_str(), static_cast<int>(dataLength),
-                                     static_cast<int>(m_reply.size() - kHeader));
-                m_responseTime.End();
-                Unlock();
-                return MB_RESULT_BUFFER_OVERFLOW;
-            }
-            while (have < kHeader + dataLength && readMore()) {
-            }
-            const size_t data = std::min(have, kHeader + dataLength) - kHeader;
-            m_responseTime.End();
-            if (data < dataLength || dataLength < 2) {
-                tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Received data(%d) which is not all the bytes as indicated by the ethernet response header(%d)",
-                                     WhoAmI().c_str(), static_cast<int>(data), static_cast<int>(dataLength));
-                _DebugDumpEthernetHeader(m_request, kHeader, TRUE, FALSE);
-                _DebugDumpEthernetHeader(m_reply, kHeader, FALSE, FALSE);
-                _DebugDumpModbusMessage(query, queryLength, TRUE, FALSE);
-                _DebugDumpModbusMessage(m_reply, static_cast<WORD>(kHeader + data), FALSE, FALSE, kHeader);
-                Unlock();
-                return MB_RESULT_READ_SOCKET;
-            }
-            // Ours, whole: whatever came after it is dropped with the buffer,
-            // and the connection holds nothing of this exchange.
-            m_maybeStale = false;
-            if (m_reply[7] & 0x80) {
-                // An exception reply names the request's function + 0x80 and
-                // carries one code; any other reply with the high bit is malformed.
-                if (m_reply[7] != (query[1] | 0x80) || dataLength != 3 || !IsKnownExceptionCode(m_reply[8])) {
-                    tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] %s malformed exception reply (function 0x%x, %d bytes) to function 0x%x",
-                                         WhoAmI().c_str(), m_reply[7], static_cast<int>(dataLength), query[1]);
-                    Unlock();
-                    return MB_RESULT_INVALID_RESPONSE;
-                }
-                result = ExceptionResult(m_reply[8]);
-                if (!IsScanning()) {
-                    tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] Exception response detected %s ErrorCode: 0x%x  ",
-                                         WhoAmI().c_str(), result);
-                    _DebugDumpModbusMessage(query, queryLength, TRUE, FALSE);
-                    _DebugDumpModbusMessage(m_reply, static_cast<WORD>(kHeader + data), FALSE, FALSE, kHeader);
-                }
-                Unlock();
-                return result;
-            }
-            if (response.size() < dataLength) response.resize(dataLength, 0);
-            std::copy(m_reply.begin() + kHeader, m_reply.begin() + kHeader + dataLength, response.begin());
-            if (actualLength) *actualLength = static_cast<WORD>(dataLength);
-            if (!IsScanning() && TraceWanted(TRACE_MODBUS)) {
-                tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, " ");
-                tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::TxRxMBAP] FYI Valid Transfer, Dump (%s) Response Time %.1f MiliSec",
-                                               WhoAmI().c_str(), static_cast<double>(ResponseTime()));
-                _DebugDumpEthernetHeader(m_request, kHeader, TRUE, TRUE);
-                _DebugDumpEthernetHeader(m_reply, kHeader, FALSE, TRUE);
-                _DebugDumpModbusMessage(query, queryLength, TRUE, TRUE);
-                _DebugDumpModbusMessage(m_reply, static_cast<WORD>(kHeader + dataLength), FALSE, TRUE, kHeader);
-                tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, " ");
-            }
-            Unlock();
-            return 0;
+            m_responseTime.Start();
         }
+        const WORD result = _ReadReply(tid, aheadFrame, query, queryLength, response, actualLength,
+                                       ahead ? Clock::now() + std::chrono::milliseconds(m_timeout) : deadline, have, whole);
+        // Whole, whatever came after it is dropped with the buffer, and the
+        // connection holds nothing of this exchange.
+        if (whole) m_maybeStale = false;
+        Unlock();
+        return result;
     } catch (const MbBlockingSocketException& e) {
         m_responseTime.End();
         m_lastError = e.GetErrorNumber();
@@ -366,7 +273,158 @@ WORD MbRemoteModbus::TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::v
             _DebugDumpModbusMessage(query, queryLength, TRUE, FALSE);
         }
         Unlock();
-        return MB_RESULT_SOCKET;
+        return end(MB_RESULT_SOCKET);
+    }
+}
+
+WORD MbRemoteModbus::_ReadReply(WORD tid, size_t requestAt, const std::vector<BYTE>& query, WORD queryLength,
+                                std::vector<BYTE>& response, WORD* actualLength, Clock::time_point deadline,
+                                size_t& have, bool& whole) {
+    whole = false;
+    auto remainingMs = [&]() -> DWORD {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        return left > 0 ? static_cast<DWORD>(left) : 0u;
+    };
+    // The request's header, for the traces.
+    const auto requestHeader = [&] {
+        return std::vector<BYTE>(m_request.begin() + static_cast<std::ptrdiff_t>(requestAt),
+                                 m_request.begin() + static_cast<std::ptrdiff_t>(requestAt + kHeader));
+    };
+    // The reply is read in as few pieces as the peer sends it: header and
+    // body usually come in one. Bytes in front of it that belong to no
+    // request (a late reply, a stray byte) are dropped; bytes after it stay
+    // in front of the buffer for a reply that follows (of a request sent
+    // ahead of this one's successor), else they go with the buffer.
+    bool peerClosed = false;
+    bool firstRead = have == 0;
+    auto readMore = [&]() -> bool {
+        if (peerClosed || have >= m_reply.size()) return false;
+        // The first read waits in the receive (the reply is seldom there
+        // yet); a further piece waits for what is left of the time.
+        char* at = reinterpret_cast<char*>(m_reply.data() + have);
+        const int room = static_cast<int>(m_reply.size() - have);
+        int r = firstRead ? m_socket.ReceiveWaitingMs(at, room, m_timeout) : m_socket.ReceiveMs(at, room, remainingMs());
+        firstRead = false;
+        if (r <= 0) {  // the peer closed the connection
+            peerClosed = true;
+            return false;
+        }
+        have += static_cast<size_t>(r);
+        return true;
+    };
+    // The peer closed the connection before a frame it had begun was whole.
+    auto lostReply = [&]() -> WORD {
+        tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Received (%d bytes) which does not cover the ethernet header(%d bytes).",
+                             WhoAmI().c_str(), 0, static_cast<int>(kHeader));
+        m_responseTime.End();
+        return MB_RESULT_READ_SOCKET;
+    };
+    auto drop = [&](size_t n) {
+        std::memmove(m_reply.data(), m_reply.data() + n, have - n);
+        have -= n;
+    };
+    for (;;) {
+        while (have < kHeader && readMore()) {
+        }
+        if (have < kHeader) {
+            tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Received (%d bytes) which does not cover the ethernet header(%d bytes).",
+                                 WhoAmI().c_str(), static_cast<int>(have), static_cast<int>(kHeader));
+            _DebugDumpEthernetHeader(requestHeader(), kHeader, TRUE, FALSE);
+            _DebugDumpEthernetHeader(m_reply, static_cast<WORD>(have), FALSE, FALSE);
+            m_responseTime.End();
+            return MB_RESULT_READ_SOCKET;
+        }
+        // Where our reply starts: its transaction id and protocol 0.
+        size_t ours = have;
+        for (size_t at = 0; at + kHeader <= have; ++at)
+            if (m_reply[at] == (tid >> 8) && m_reply[at + 1] == (tid & 0xFF) && m_reply[at + 2] == 0 &&
+                m_reply[at + 3] == 0) {
+                ours = at;
+                break;
+            }
+        if (ours != 0) {
+            // In front of it: a whole reply to another request (a late
+            // one: same unit, a length a reply can have), dropped whole,
+            // or bytes of no frame, dropped up to our reply.
+            const size_t foreignLength = (static_cast<size_t>(m_reply[4]) << 8) | m_reply[5];
+            const bool foreign = m_reply[2] == 0 && m_reply[3] == 0 && foreignLength >= 2 &&
+                                 foreignLength <= kMaxPdu + 1 && (have <= kHeader || m_reply[kHeader] == query[0]) &&
+                                 (ours == have || ours >= kHeader + foreignLength);
+            if (foreign) {
+                if (have < kHeader + foreignLength) {
+                    if (!readMore()) return lostReply();
+                    continue;
+                }
+                tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::TxRxMBAP] (%s) discarded a reply with transaction id %d while waiting for %d",
+                                               WhoAmI().c_str(), (m_reply[0] << 8) | m_reply[1], tid);
+                drop(kHeader + foreignLength);
+            } else if (ours < have) {
+                drop(ours);
+            } else {
+                // Our reply may start in the last bytes: keep them and read on.
+                drop(have - (kHeader - 1));
+                if (!readMore()) return lostReply();
+            }
+            continue;
+        }
+        const size_t dataLength = (static_cast<size_t>(m_reply[4]) << 8) | m_reply[5];
+        if (dataLength + kHeader > m_reply.size()) {
+            tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Ethernet Header indicates data quantity(%d) this will overflow our buffer(%d).",
+                                 WhoAmI().c_str(), static_cast<int>(dataLength),
+                                 static_cast<int>(m_reply.size() - kHeader));
+            m_responseTime.End();
+            return MB_RESULT_BUFFER_OVERFLOW;
+        }
+        while (have < kHeader + dataLength && readMore()) {
+        }
+        const size_t data = std::min(have, kHeader + dataLength) - kHeader;
+        m_responseTime.End();
+        if (data < dataLength || dataLength < 2) {
+            tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] failed response read (%s)  Received data(%d) which is not all the bytes as indicated by the ethernet response header(%d)",
+                                 WhoAmI().c_str(), static_cast<int>(data), static_cast<int>(dataLength));
+            _DebugDumpEthernetHeader(requestHeader(), kHeader, TRUE, FALSE);
+            _DebugDumpEthernetHeader(m_reply, kHeader, FALSE, FALSE);
+            _DebugDumpModbusMessage(query, queryLength, TRUE, FALSE);
+            _DebugDumpModbusMessage(m_reply, static_cast<WORD>(kHeader + data), FALSE, FALSE, kHeader);
+            return MB_RESULT_READ_SOCKET;
+        }
+        // Ours, whole.
+        whole = true;
+        WORD result = 0;
+        if (m_reply[7] & 0x80) {
+            // An exception reply names the request's function + 0x80 and
+            // carries one code; any other reply with the high bit is malformed.
+            if (m_reply[7] != (query[1] | 0x80) || dataLength != 3 || !IsKnownExceptionCode(m_reply[8])) {
+                tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] %s malformed exception reply (function 0x%x, %d bytes) to function 0x%x",
+                                     WhoAmI().c_str(), m_reply[7], static_cast<int>(dataLength), query[1]);
+                result = MB_RESULT_INVALID_RESPONSE;
+            } else {
+                result = ExceptionResult(m_reply[8]);
+                if (!IsScanning()) {
+                    tqlTraceDlg::PostMsg("[MbRemoteModbus::TxRxMBAP] Exception response detected %s ErrorCode: 0x%x  ",
+                                         WhoAmI().c_str(), result);
+                    _DebugDumpModbusMessage(query, queryLength, TRUE, FALSE);
+                    _DebugDumpModbusMessage(m_reply, static_cast<WORD>(kHeader + data), FALSE, FALSE, kHeader);
+                }
+            }
+        } else {
+            if (response.size() < dataLength) response.resize(dataLength, 0);
+            std::copy(m_reply.begin() + kHeader, m_reply.begin() + static_cast<std::ptrdiff_t>(kHeader + dataLength),
+                      response.begin());
+            if (actualLength) *actualLength = static_cast<WORD>(dataLength);
+            if (!IsScanning() && TraceWanted(TRACE_MODBUS)) {
+                tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, " ");
+                tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[MbRemoteModbus::TxRxMBAP] FYI Valid Transfer, Dump (%s) Response Time %.1f MiliSec",
+                                               WhoAmI().c_str(), static_cast<double>(ResponseTime()));
+                _DebugDumpEthernetHeader(requestHeader(), kHeader, TRUE, TRUE);
+                _DebugDumpEthernetHeader(m_reply, kHeader, FALSE, TRUE);
+                _DebugDumpModbusMessage(query, queryLength, TRUE, TRUE);
+                _DebugDumpModbusMessage(m_reply, static_cast<WORD>(kHeader + dataLength), FALSE, TRUE, kHeader);
+                tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, " ");
+            }
+        }
+        drop(kHeader + dataLength);
+        return result;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/perthread.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -27,6 +28,10 @@ public:
                      WORD* actualLength) override;
     WORD TxRxMBAP(std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response, WORD responseLength,
                   WORD* actualLength);
+    // Both requests in one write, then their replies in order.
+    bool SendsAhead() const override { return true; }
+    WORD TxRxBehind(Ahead& ahead, std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response,
+                    WORD responseLength, WORD* actualLength) override;
     // Waits the recover pause, then reconnects under the master's lock (a
     // transaction of another thread on the old socket ends first); FALSE at
     // once when a stop or a close comes during the pause.
@@ -76,6 +81,17 @@ private:
     WORD ExceptionResult(BYTE code) const;
     // A code the protocol defines, or one the exception-offset rule maps.
     bool IsKnownExceptionCode(BYTE code) const;
+    // One exchange, with a request sent ahead of it in the same write when
+    // ahead is given.
+    WORD _TxRx(Ahead* ahead, std::vector<BYTE>& query, WORD queryLength, std::vector<BYTE>& response,
+               WORD responseLength, WORD* actualLength);
+    // Reads the reply with transaction id tid to the request at requestAt of
+    // the request buffer, from the have bytes at the front of the reply
+    // buffer and what the peer sends; leaves what came after it there.
+    // whole: the reply was taken whole (the connection holds nothing of it).
+    WORD _ReadReply(WORD tid, size_t requestAt, const std::vector<BYTE>& query, WORD queryLength,
+                    std::vector<BYTE>& response, WORD* actualLength, std::chrono::steady_clock::time_point deadline,
+                    size_t& have, bool& whole);
 
     // Per thread: the master is shared, the outcome of an exchange is not.
     plat::PerThread<int> m_lastError;

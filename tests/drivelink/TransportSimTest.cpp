@@ -264,10 +264,14 @@ TEST_P(SimTransport, RegistryMessageInBlocksWithContinuedReply) {
     ASSERT_EQ(t.SendRegistryPacket(message, reply), S_OK);
     EXPECT_EQ(reply, message);  // the device echoes; its reply came in three blocks
     EXPECT_EQ(sim.Messages(), std::vector<std::string>{SimDevice::Hex(message)});
-    // The connect's reset (1, 0) stands (no second one right behind it),
-    // blocks (2, 1) (3, 2) (4, 3) with 240, 240, 20 bytes, then header-only
-    // continuations (5, 4) and (6, 5).
-    EXPECT_EQ(sim.CountFrames("015a00010000"), 0);
+    // The connect's reset (1, 0) stands (no second one right behind it):
+    // over TCP it goes ahead of the first block, in that block's round trip;
+    // over RTU it went at the connect. Then blocks (2, 1) (3, 2) (4, 3) with
+    // 240, 240, 20 bytes, then header-only continuations (5, 4) and (6, 5).
+    const bool tcp = GetParam() == Link::Tcp;
+    EXPECT_EQ(sim.CountFrames("015a00010000"), tcp ? 1 : 0);
+    EXPECT_EQ(sim.CountFramesAhead("015a000201f0"), tcp ? 1 : 0);
+    EXPECT_EQ(sim.CountFramesAhead("015a"), tcp ? 1 : 0);
     EXPECT_EQ(sim.CountFrames("015a000201f0"), 1);
     EXPECT_EQ(sim.CountFrames("015a000302f0"), 1);
     EXPECT_EQ(sim.CountFrames("015a00040314"), 1);
@@ -290,6 +294,7 @@ TEST_P(SimTransport, RegistryMessageInBlocksWithContinuedReply) {
 // device put back in step along the way included).
 TEST_P(SimTransport, ARestartRightBehindAnotherSendsNothing) {
     Open(FALSE);
+    const bool tcp = GetParam() == Link::Tcp;
     const std::string reset = "015a00010000";
     std::vector<BYTE> reply;
     struct Step {
@@ -297,41 +302,120 @@ TEST_P(SimTransport, ARestartRightBehindAnotherSendsNothing) {
         std::function<void()> before;
         int resets;          // restarts the device sees for the step and ResetStreamIds
         int resetsUnlessInStep;  // the same with ResetStreamIdsUnlessInStep
-    } steps[] = {
-        {"right after the connect", [] {}, 0, 0},
-        {"right after a restart", [] {}, 0, 0},
-        {"after a message", [&] { ASSERT_EQ(t.SendRegistryPacket(Pattern(10), reply), S_OK); }, 1, 0},
-        {"after a message that lost step on its way",
-         [&] {
-             sim.Cmd(R"({"cmd":"fault","kind":"bad_block_id","fn":90})");
-             ASSERT_EQ(t.SendRegistryPacket(Pattern(300), reply), S_OK);
-         },
-         2, 1},  // the one inside the message
-        {"after a failed message",
-         [&] {
-             sim.Cmd(R"({"cmd":"fault","kind":"bad_size","fn":90})");
-             EXPECT_EQ(t.SendRegistryPacket(Pattern(10), reply), E_FAIL);
-         },
-         1, 1},
-        {"after a reconnect", [&] {
-             t.Disconnect();
-             ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
-         }, 1, 1},  // the connect's own
+        int resetsAhead = 0;     // restarts that go ahead of the next message's first block
     };
     for (bool unlessInStep : {false, true}) {
+        // Over TCP the connect's restart goes ahead of the first message.
+        const Step steps[] = {
+            {"right after the connect", [] {}, 0, 0, tcp && !unlessInStep ? 1 : 0},
+            {"right after a restart", [] {}, 0, 0},
+            {"after a message", [&] { ASSERT_EQ(t.SendRegistryPacket(Pattern(10), reply), S_OK); }, 1, 0},
+            {"after a message that lost step on its way",
+             [&] {
+                 sim.Cmd(R"({"cmd":"fault","kind":"bad_block_id","fn":90})");
+                 ASSERT_EQ(t.SendRegistryPacket(Pattern(300), reply), S_OK);
+             },
+             2, 1},  // the one inside the message
+            {"after a failed message",
+             [&] {
+                 sim.Cmd(R"({"cmd":"fault","kind":"bad_size","fn":90})");
+                 EXPECT_EQ(t.SendRegistryPacket(Pattern(10), reply), E_FAIL);
+             },
+             1, 1},
+            // The connect's own: over TCP ahead of the next message's first block.
+            {"after a reconnect", [&] {
+                 t.Disconnect();
+                 ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
+             }, tcp ? 0 : 1, tcp ? 0 : 1, tcp ? 1 : 0},
+        };
         for (const Step& s : steps) {
             SCOPED_TRACE(unlessInStep ? "unless in step" : "always");
             sim.Cmd(R"({"cmd":"clear_log"})");
             s.before();
             ASSERT_TRUE(unlessInStep ? t.ResetStreamIdsUnlessInStep() : t.ResetStreamIds()) << s.what;
-            EXPECT_EQ(sim.CountFrames(reset), unlessInStep ? s.resetsUnlessInStep : s.resets) << s.what;
+            const int resets = unlessInStep ? s.resetsUnlessInStep : s.resets;
+            EXPECT_EQ(sim.CountFrames(reset), resets) << s.what;
             // Whichever way, the numbering is in step with the device.
             reply.clear();
             ASSERT_EQ(t.SendRegistryPacket(Pattern(10), reply), S_OK) << s.what;
             EXPECT_EQ(reply, Pattern(10)) << s.what;
+            EXPECT_EQ(sim.CountFrames(reset), resets + s.resetsAhead) << s.what;
+            EXPECT_EQ(sim.CountFramesAhead("015a"), s.resetsAhead) << s.what;
             ASSERT_TRUE(t.ResetStreamIds()) << s.what;
         }
     }
+}
+
+// The restart a connect owes the device: over TCP it goes ahead of the next
+// message's first block, in that block's round trip; over RTU at the connect.
+// A restart the device answers wrongly, or (over TCP, where the block is on
+// the line already) not at all, still lets the message reach the device
+// whole and once: a device that did not take the restart answers the block
+// out of step, and the numbering is restarted and the message sent anew.
+TEST_P(SimTransport, AConnectsRestartThatFailsStillLetsTheMessageThrough) {
+    const bool tcp = GetParam() == Link::Tcp;
+    Open(FALSE);
+    std::vector<BYTE> reply;
+    // The device's numbering stands elsewhere than at a restart.
+    ASSERT_EQ(t.SendRegistryPacket(Pattern(10), reply), S_OK);
+    struct Case {
+        const char* kind;
+        bool tcpOnly;
+    } cases[] = {{"bad_size", false}, {"timeout", true}, {"none", false}};
+    for (const Case& c : cases) {
+        if (c.tcpOnly && !tcp) continue;
+        SCOPED_TRACE(c.kind);
+        t.Disconnect();
+        sim.Cmd(R"({"cmd":"clear_log"})");
+        if (std::string(c.kind) != "none")
+            sim.Cmd(std::string(R"({"cmd":"fault","kind":")") + c.kind + R"(","fn":90,"contains":"5a00010000"})");
+        ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
+        EXPECT_EQ(sim.CountFrames("015a"), tcp ? 0 : 1);  // nothing on the stream yet over TCP
+        {
+            ShortTimeout silent(t);
+            reply.clear();
+            const std::vector<BYTE> message = Pattern(300);
+            ASSERT_EQ(t.SendRegistryPacket(message, reply), S_OK);
+            EXPECT_EQ(reply, message);
+            EXPECT_EQ(sim.Messages(), std::vector<std::string>{SimDevice::Hex(message)});
+        }
+        // Over TCP the restart went ahead of the first block, once.
+        EXPECT_EQ(sim.CountFramesAhead("015a000201f0"), tcp ? 1 : 0);
+        EXPECT_EQ(sim.CountFramesAhead("015a"), tcp ? 1 : 0);
+        sim.Cmd(R"({"cmd":"clear_faults"})");
+        // The numbering is in step afterwards.
+        reply.clear();
+        ASSERT_EQ(t.SendRegistryPacket(Pattern(20), reply), S_OK);
+        EXPECT_EQ(reply, Pattern(20));
+    }
+}
+
+// A device that answers the restart sent ahead but not the block behind it
+// (as one that drops a request coming before its answer to the one before):
+// the block is tried again alone and the message goes through; from then on
+// the transport's restarts go alone, at the connect, so that such a device
+// costs one try once.
+TEST_P(SimTransport, ADeviceThatDropsTheBlockBehindTheRestartGetsItsRestartsAlone) {
+    if (GetParam() != Link::Tcp) return;  // RTU sends nothing ahead
+    Open(FALSE);
+    sim.Cmd(R"({"cmd":"fault","kind":"timeout","fn":90,"contains":"5a000201"})");
+    std::vector<BYTE> reply;
+    {
+        ShortTimeout silent(t);
+        ASSERT_EQ(t.SendRegistryPacket(Pattern(20), reply), S_OK);
+    }
+    EXPECT_EQ(reply, Pattern(20));
+    EXPECT_EQ(sim.Messages(), std::vector<std::string>{SimDevice::Hex(Pattern(20))});
+    EXPECT_EQ(sim.CountFramesAhead("015a000201"), 1);
+    EXPECT_EQ(sim.CountFrames("015a000201"), 2);  // ahead, then alone
+    t.Disconnect();
+    sim.Cmd(R"({"cmd":"clear_log"})");
+    ASSERT_EQ(t.Connect(TRUE, TRUE), CTransportLayer::STATUS_OK);
+    EXPECT_EQ(sim.CountFrames("015a00010000"), 1);  // at the connect, alone
+    reply.clear();
+    ASSERT_EQ(t.SendRegistryPacket(Pattern(20), reply), S_OK);
+    EXPECT_EQ(reply, Pattern(20));
+    EXPECT_EQ(sim.CountFramesAhead("015a"), 0);
 }
 
 // A request of whole blocks goes out as the blocks alone: the device knows
@@ -351,7 +435,10 @@ TEST_P(SimTransport, ARequestOfWholeBlocksIsSentAsTheBlocksAlone) {
     EXPECT_EQ(reply, (std::vector<BYTE>{0x50, 0x0D, 0x80, 0x01, 0x00, 0x05}));
     EXPECT_EQ(sim.Messages(), std::vector<std::string>{SimDevice::Hex(message)});
     EXPECT_EQ(sim.CountFrames("015a000201f0"), 1);
-    EXPECT_EQ(sim.CountFrames("015a"), 1);
+    // Over TCP the connect's restart goes ahead of it, in its round trip.
+    const bool tcp = GetParam() == Link::Tcp;
+    EXPECT_EQ(sim.CountFrames("015a"), tcp ? 2 : 1);
+    EXPECT_EQ(sim.CountFramesAhead("015a000201f0"), tcp ? 1 : 0);
 }
 
 TEST_P(SimTransport, RegistryMessageInsideCmp) {
@@ -372,21 +459,26 @@ TEST_P(SimTransport, OutOfStepReplyRestartsTheMessage) {
     Open(FALSE);
     ASSERT_TRUE(t.ResetStreamIds());
     sim.Cmd(R"({"cmd":"clear_log"})");
-    // The device takes the second block but its reply names an older id.
-    sim.Cmd(R"({"cmd":"fault","kind":"bad_block_id","fn":90,"skip":1})");
+    // The device takes the second block but its reply names an older id
+    // (over TCP the connect's restart goes ahead of the first block).
+    const bool tcp = GetParam() == Link::Tcp;
+    sim.Cmd(tcp ? R"({"cmd":"fault","kind":"bad_block_id","fn":90,"skip":2})"
+                : R"({"cmd":"fault","kind":"bad_block_id","fn":90,"skip":1})");
     std::vector<BYTE> message = Pattern(600), reply;
     ASSERT_EQ(t.SendRegistryPacket(message, reply), S_OK);
     EXPECT_EQ(reply, message);
     // Exactly the message, once, with no block twice.
     EXPECT_EQ(sim.Messages(), std::vector<std::string>{SimDevice::Hex(message)});
-    EXPECT_EQ(sim.CountFrames("015a00010000"), 1);  // the reset
+    EXPECT_EQ(sim.CountFrames("015a00010000"), tcp ? 2 : 1);  // the reset (and the connect's)
 }
 
 TEST_P(SimTransport, RegistryFailuresAreBounded) {
     Open(FALSE);
     ASSERT_TRUE(t.ResetStreamIds());
     std::vector<BYTE> reply;
-    sim.Cmd(R"({"cmd":"fault","kind":"bad_size","fn":90})");
+    // Over TCP the connect's restart goes ahead of the first block.
+    sim.Cmd(GetParam() == Link::Tcp ? R"({"cmd":"fault","kind":"bad_size","fn":90,"skip":1})"
+                                    : R"({"cmd":"fault","kind":"bad_size","fn":90})");
     EXPECT_EQ(t.SendRegistryPacket(Pattern(10), reply), E_FAIL);
 
     ASSERT_TRUE(t.ResetStreamIds());

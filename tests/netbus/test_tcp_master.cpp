@@ -190,6 +190,129 @@ TEST(TcpMaster, ServerThatStopsAnsweringMidRun) {
     EXPECT_NE(m.ReadOutputRegisters(1, 40, 4, regs), 0);
 }
 
+// A request sent ahead of another (TxRxBehind) gets its own reply and the
+// other its own, from the real servers too; an exception reply to the first
+// leaves the second's reply to it, and the connection stays usable. Only
+// libmodbus, after an unknown function, drops what the connection holds: the
+// request behind it is lost and ends at the time-out.
+TEST(TcpMaster, RequestsSentAheadGetTheirOwnRepliesFromRealServers) {
+    for (bool libmodbus : {true, false}) {
+        SCOPED_TRACE(libmodbus ? "libmodbus" : "pymodbus");
+        nbtest::Process server;
+        int port = libmodbus ? StartLibmodbus(server) : StartPymodbus(server);
+        ASSERT_NE(port, 0);
+        MbRemoteModbus m;
+        ASSERT_TRUE(m.SendsAhead());
+        ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(port), 3000));
+        struct Case {
+            const char* what;
+            Bytes ahead;
+            WORD aheadResult;
+            WORD result;
+        } cases[] = {{"a read ahead", {1, 0x03, 0, 5, 0, 2}, 0, 0},
+                     {"a read outside the map ahead", {1, 0x03, 0x03, 0xE8, 0, 1}, 0x8002, 0},
+                     {"an unknown function ahead", {1, 0x41, 0, 0, 0, 1}, 0x8001,
+                      static_cast<WORD>(libmodbus ? 1001 : 0)}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::vector<WORD> before(2);
+            ASSERT_EQ(m.ReadOutputRegisters(1, 5, 2, before), 0);
+            MbModbus::Ahead ahead;
+            ahead.query.assign(c.ahead.begin(), c.ahead.end());
+            ahead.responseLength = 256;
+            std::vector<BYTE> query{1, 0x03, 0, 7, 0, 3}, reply;
+            WORD got = 0;
+            ASSERT_EQ(m.TxRxBehind(ahead, query, 6, reply, 256, &got), c.result);
+            EXPECT_EQ(ahead.result, c.aheadResult);
+            if (c.result != 0) continue;
+            if (c.aheadResult == 0) {
+                ASSERT_EQ(ahead.actualLength, 7);
+                EXPECT_EQ(Bytes(ahead.response.begin(), ahead.response.begin() + 7),
+                          (Bytes{1, 3, 4, static_cast<uint8_t>(before[0] >> 8), static_cast<uint8_t>(before[0]),
+                                 static_cast<uint8_t>(before[1] >> 8), static_cast<uint8_t>(before[1])}));
+            }
+            ASSERT_EQ(got, 9);
+            EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 3), (Bytes{1, 3, 6}));
+            std::vector<WORD> after(3);
+            ASSERT_EQ(m.ReadOutputRegisters(1, 7, 3, after), 0);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ((reply[3 + 2 * i] << 8) | reply[4 + 2 * i], after[i]);
+        }
+    }
+}
+
+// Both requests leave before the first reply is waited for: the peer holds
+// the second when it reads the first. Replies that come glued in one piece
+// are each taken whole by their own request.
+TEST(TcpMaster, RequestsSentAheadLeaveTogetherAndGluedRepliesAreSplit) {
+    std::atomic<bool> secondWasThere{false};
+    Bytes first;
+    ScriptPeer peer([&](ScriptPeer::Conn& c, const Bytes& req, int index) {
+        if (index == 0) {
+            // The second request is on the connection already.
+            uint8_t peek[12];
+            pollfd p{c.fd, POLLIN, 0};
+            secondWasThere = ::poll(&p, 1, 0) == 1 && ::recv(c.fd, peek, sizeof peek, MSG_PEEK | MSG_DONTWAIT) == 12;
+            first = req;
+            return;
+        }
+        Bytes both = ReadReply(first);
+        const Bytes second = ReadReply(req);
+        both.insert(both.end(), second.begin(), second.end());
+        c.Send(both);
+    });
+    MbRemoteModbus m;
+    ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(peer.Port()), 3000));
+    MbModbus::Ahead ahead;
+    ahead.query = {1, 0x03, 0, 10, 0, 2};
+    ahead.responseLength = 256;
+    std::vector<BYTE> query{1, 0x03, 0, 20, 0, 1}, reply;
+    WORD got = 0;
+    ASSERT_EQ(m.TxRxBehind(ahead, query, 6, reply, 256, &got), 0);
+    EXPECT_TRUE(secondWasThere);
+    EXPECT_EQ(ahead.result, 0);
+    ASSERT_EQ(ahead.actualLength, 7);
+    EXPECT_EQ(Bytes(ahead.response.begin(), ahead.response.begin() + 7), (Bytes{1, 3, 4, 0, 10, 0, 11}));
+    ASSERT_EQ(got, 5);
+    EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 5), (Bytes{1, 3, 2, 0, 20}));
+    const auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE((requests[0][0] << 8) | requests[0][1], (requests[1][0] << 8) | requests[1][1]);
+}
+
+// A first reply that does not come ends the exchange at the time-out: the
+// second is not waited for and fails with it. Both replies, come late, are
+// dropped; the next request gets its own.
+TEST(TcpMaster, ARequestSentAheadThatIsNotAnsweredEndsBoth) {
+    std::promise<void> gaveUp, lateSent;
+    std::shared_future<void> masterGaveUp = gaveUp.get_future().share();
+    Bytes first;
+    ScriptPeer peer([&](ScriptPeer::Conn& c, const Bytes& req, int index) {
+        if (index == 0) {
+            first = req;
+        } else if (index == 1) {
+            (void)masterGaveUp.wait_for(60s);
+            c.Send(ReadReply(first));
+            c.Send(ReadReply(req));
+            lateSent.set_value();
+        } else {
+            c.Send(ReadReply(req));
+        }
+    });
+    MbRemoteModbus m;
+    ASSERT_TRUE(m.openConnection(TRUE, "127.0.0.1", static_cast<WORD>(peer.Port()), 400));
+    MbModbus::Ahead ahead;
+    ahead.query = {1, 0x03, 0, 10, 0, 2};
+    ahead.responseLength = 256;
+    std::vector<BYTE> query{1, 0x03, 0, 20, 0, 2}, reply;
+    EXPECT_EQ(m.TxRxBehind(ahead, query, 6, reply, 256, nullptr), 1001);
+    EXPECT_EQ(ahead.result, 1001);
+    gaveUp.set_value();
+    ASSERT_EQ(lateSent.get_future().wait_for(60s), std::future_status::ready);
+    std::vector<WORD> regs(2);
+    ASSERT_EQ(m.ReadOutputRegisters(1, 30, 2, regs), 0);
+    EXPECT_EQ(regs, (std::vector<WORD>{30, 31}));
+}
+
 TEST(TcpMaster, FramesAndTransactionIds) {
     ScriptPeer peer([](ScriptPeer::Conn& c, const Bytes& req, int) { c.Send(ReadReply(req)); });
     MbRemoteModbus m;

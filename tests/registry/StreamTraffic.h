@@ -1,7 +1,8 @@
 // The registry-stream traffic the simulated device logged: each stream block
 // is one round trip, with the request bytes it carried and the answer bytes
-// it brought back; and the least round trips the same bytes need when every
-// block is filled.
+// it brought back, but for a block the client sent before the answer to the
+// request before it came (ahead: it travels in that request's round trip);
+// and the least round trips the same bytes need when every block is filled.
 #pragma once
 #include "tests/sim/SimDevice.h"
 
@@ -19,10 +20,11 @@ struct Block {
     long answer = 0;      // datagram bytes the device answered with
     std::string payload;  // the request bytes, hex
     bool reset = false;   // the stream's restart, which carries no datagram
+    bool ahead = false;   // sent before the answer to the request before it came
 };
 
 struct Traffic {
-    long roundTrips = 0;    // registry blocks exchanged
+    long roundTrips = 0;    // round trips of the registry blocks exchanged
     long packets = 0;       // registry messages the device took
     long requestBytes = 0;  // datagram bytes sent
     long answerBytes = 0;   // datagram bytes answered
@@ -41,7 +43,7 @@ struct Traffic {
 inline std::vector<Block> Blocks(SimDevice& sim) {
     const std::string log = sim.Command(R"({"cmd":"log"})");
     const std::string block = "\"block\": [", payload = "\"payload\": \"", answer = "\"answer\": ",
-                      frame = "\"frame\": ", reset = "\"reset\": true";
+                      frame = "\"frame\": ", reset = "\"reset\": true", ahead = "\"ahead\": true";
     std::vector<Block> out;
     for (size_t p = log.find(block); p != std::string::npos; p = log.find(block, p + 1)) {
         Block b;
@@ -57,6 +59,10 @@ inline std::vector<Block> Blocks(SimDevice& sim) {
         }
         const size_t r = log.find(reset, p);
         b.reset = r != std::string::npos && r < next;
+        // The block's own frame starts its log entry.
+        const size_t own = log.rfind(frame, p);
+        const size_t a0 = own == std::string::npos ? std::string::npos : log.find(ahead, own);
+        b.ahead = a0 != std::string::npos && a0 < p;
         const size_t a = log.find(answer, p);
         if (a != std::string::npos && a < next) b.answer = std::atol(log.c_str() + a + answer.size());
         out.push_back(std::move(b));
@@ -67,7 +73,7 @@ inline std::vector<Block> Blocks(SimDevice& sim) {
 inline Traffic Sum(const std::vector<Block>& blocks) {
     Traffic t;
     for (const Block& b : blocks) {
-        ++t.roundTrips;
+        if (!b.ahead) ++t.roundTrips;
         t.requestBytes += b.request;
         t.answerBytes += b.answer;
     }
@@ -78,8 +84,12 @@ inline Traffic Sum(const std::vector<Block>& blocks) {
 // goes on its own (a message is sent once the reply to the one before it is
 // in) but fills its blocks: a message ends with a block shorter than a full
 // one, a block the device answered with data, or a restart; the header-only
-// blocks that fetch the rest of a reply belong to the message before them.
-inline long LeastByMessages(const std::vector<Block>& blocks, long* messages = nullptr) {
+// blocks that fetch the rest of a reply belong to the message before them. A
+// restart sent ahead of a block costs its message no round trip.
+inline long LeastByMessages(const std::vector<Block>& all, long* messages = nullptr) {
+    std::vector<Block> blocks;
+    for (size_t i = 0; i < all.size(); ++i)
+        if (!(all[i].reset && i + 1 < all.size() && all[i + 1].ahead)) blocks.push_back(all[i]);
     long least = 0, count = 0, request = 0, answer = 0;
     bool open = false;
     auto close = [&] {

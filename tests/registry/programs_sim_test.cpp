@@ -460,15 +460,20 @@ TEST_P(ProgramsSim, TheEraseTravelsWithItsFirstRead) {
 // and the module takes the creates once. A line that drops in that message
 // fails the download, which says the module may be partly configured.
 TEST_P(ProgramsSim, TheCreatesFollowTheEraseWithoutARestart) {
+    // The first block after the motion check's and the erase's (and over TCP
+    // the connect's restart, which goes ahead of the motion check).
+    const std::string skip = GetParam() == Link::Tcp ? "3" : "2";
+    const std::string outOfStep = R"("kind":"bad_block_id","fn":90,"skip":)" + skip;
+    const std::string drop = R"("kind":"drop","fn":90,"count":-1,"skip":)" + skip;
     const struct {
         const char* what;
-        const char* fault;  // on the first block after the motion check's and the erase's
+        const char* fault;  // on that block
         int restarts;       // after the erase
         bool completes;
     } cases[] = {
         {"in step", nullptr, 0, true},
-        {"the module answers out of step", R"("kind":"bad_block_id","fn":90,"skip":2)", 1, true},
-        {"the line drops", R"("kind":"drop","fn":90,"skip":2,"count":-1)", 0, false},
+        {"the module answers out of step", outOfStep.c_str(), 1, true},
+        {"the line drops", drop.c_str(), 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -199,6 +199,18 @@ public:
         for (size_t p = log.find(key); p != std::string::npos; p = log.find(key, p + 1)) ++n;
         return n;
     }
+    // Of those, the frames that came before the answer to the request before
+    // them went out: the client sent them without waiting for that answer.
+    int CountFramesAhead(const std::string& hexPrefix) {
+        std::string log = Command(R"({"cmd":"log"})");
+        int n = 0;
+        std::string key = "\"frame\": \"" + hexPrefix;
+        for (size_t p = log.find(key); p != std::string::npos; p = log.find(key, p + 1)) {
+            const size_t end = log.find('"', p + key.size());
+            if (end != std::string::npos && log.compare(end, 16, "\", \"ahead\": true") == 0) ++n;
+        }
+        return n;
+    }
     // The complete registry request messages the device received, as hex.
     std::vector<std::string> Messages() {
         std::string log = Command(R"({"cmd":"log"})");

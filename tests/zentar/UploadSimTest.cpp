@@ -224,10 +224,13 @@ TEST_P(UploadSim, TheDeviceApplicationRevisionIgnoresFailedReads) {
             EXPECT_EQ(doc._DeviceApplicationRevision("[test]", static_cast<WORD>(c.identity)), c.expected);
             EXPECT_EQ(boxes.size(), 0u) << AllBoxes();
         }
-        // The three revisions travel in one round trip, whichever of them the device lacks.
+        // The three revisions travel in one round trip, whichever of them the
+        // device lacks (over TCP the connect's restart goes ahead of them).
         const std::vector<traffic::Block> blocks = traffic::Blocks(sim);
-        ASSERT_EQ(blocks.size(), 1u);
-        EXPECT_EQ(blocks[0].payload, "502221450004" "502222080004" "502221c30004");
+        ASSERT_FALSE(blocks.empty());
+        EXPECT_EQ(traffic::Sum(blocks).roundTrips, 1);
+        EXPECT_EQ(blocks.back().payload, "502221450004" "502222080004" "502221c30004");
+        for (size_t i = 0; i + 1 < blocks.size(); ++i) EXPECT_TRUE(blocks[i].reset);
     }
 }
 

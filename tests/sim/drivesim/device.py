@@ -417,10 +417,12 @@ class Device:
         if getattr(self, "option_module", None):
             self.holding[reg(8, 9)] = int(enabled)
 
-    def handle(self, adu: bytes) -> Reply:
+    def handle(self, adu: bytes, ahead=False) -> Reply:
+        """ahead: the request came before the answer to the one before it
+        went out (the client did not wait for that answer)."""
         with self.lock:
             self.settle()
-            self.log.append({"frame": adu.hex()})
+            self.log.append({"frame": adu.hex(), "ahead": True} if ahead else {"frame": adu.hex()})
             if len(adu) < 2:
                 return Reply()
             if self.bus.owns(adu[0]):

@@ -25,38 +25,62 @@ class TcpServer:
 
     async def _client(self, reader, writer):
         self.writers.add(writer)
+        # What the client sent and is not taken yet. A request that was all
+        # here (it came with the bytes before it) once the one before was
+        # answered had been sent before that answer came back: it travelled
+        # in the same round trip.
+        buf = bytearray()
+        here = 0
+
+        async def take(n):
+            while len(buf) < n:
+                chunk = await reader.read(65536)
+                if not chunk:
+                    raise asyncio.IncompleteReadError(bytes(buf), n)
+                buf.extend(chunk)
+            out = bytes(buf[:n])
+            del buf[:n]
+            return out
+
         try:
             while True:
-                head = await reader.readexactly(7)
+                head = await take(7)
                 tid, proto, length, unit = struct.unpack(">HHHB", head)
                 if length < 2 or length > 260:
                     break
-                pdu = await reader.readexactly(length - 1)
+                ahead = here >= 6 + length
+                pdu = await take(length - 1)
+                here = 0
                 if proto != 0:
                     continue
-                reply = self.device.handle(bytes([unit]) + pdu)
+                reply = self.device.handle(bytes([unit]) + pdu, ahead=ahead)
                 if reply.drop:
                     break
-                if reply.delay_ms:
-                    await asyncio.sleep(reply.delay_ms / 1000)
-                    if not self.device.still_due(reply):
-                        continue
-                if reply.held and reply.data is not None:
-                    released = asyncio.get_running_loop().create_future()
-                    self.device.hold(lambda f=released: f.done() or f.set_result(None))
-                    await released
-                    if not self.device.still_due(reply):
-                        continue
-                if reply.data is None:
-                    continue
-                data = reply.data
-                writer.write(framing.mbap_header(tid, data[0], len(data) - 1) + data[1:])
-                await writer.drain()
+                await self._answer(writer, tid, reply)
+                # Done with it, answered or not.
+                here = len(buf)
         except (asyncio.IncompleteReadError, ConnectionError, RuntimeError):
             pass
         finally:
             self.writers.discard(writer)
             writer.close()
+
+    async def _answer(self, writer, tid, reply):
+        if reply.delay_ms:
+            await asyncio.sleep(reply.delay_ms / 1000)
+            if not self.device.still_due(reply):
+                return
+        if reply.held and reply.data is not None:
+            released = asyncio.get_running_loop().create_future()
+            self.device.hold(lambda f=released: f.done() or f.set_result(None))
+            await released
+            if not self.device.still_due(reply):
+                return
+        if reply.data is None:
+            return
+        data = reply.data
+        writer.write(framing.mbap_header(tid, data[0], len(data) - 1) + data[1:])
+        await writer.drain()
 
 
 class RtuServer:
