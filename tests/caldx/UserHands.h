@@ -148,10 +148,22 @@ inline QLineEdit* Field(ZentarView* view, const QString& label) {
     return field;
 }
 
+// The list the label names, when the page shows one on its row nearer to
+// it than any field (a row may hold another column's list further right;
+// an editable list's own field lies within the list).
+inline QComboBox* LabelledList(ZentarView* view, const QString& label) {
+    QComboBox* list = Labelled<QComboBox>(view, label);
+    QLineEdit* field = Labelled<QLineEdit>(view, label);
+    if (!list || !field || list->isAncestorOf(field)) return list;
+    QWidget* page = view->GetSoftView()->GetWindow();
+    if (list->isEnabled() != field->isEnabled()) return list->isEnabled() ? list : nullptr;
+    return list->mapTo(page, QPoint(0, 0)).x() <= field->mapTo(page, QPoint(0, 0)).x() ? list : nullptr;
+}
+
 // What the control the label names shows: a field's text or a list's choice;
 // empty when the page has neither.
 inline std::string Shown(ZentarView* view, const QString& label) {
-    if (auto* list = Labelled<QComboBox>(view, label)) return list->currentText().toStdString();
+    if (auto* list = LabelledList(view, label)) return list->currentText().toStdString();
     if (auto* field = Labelled<QLineEdit>(view, label)) return field->text().toStdString();
     return {};
 }
@@ -159,7 +171,7 @@ inline std::string Shown(ZentarView* view, const QString& label) {
 // Enters the value into the control the label names: typed into a field
 // (Return pressed), or chosen in a list with the arrow keys.
 inline bool Enter(ZentarView* view, const QString& label, const QString& value) {
-    if (auto* list = Labelled<QComboBox>(view, label)) {
+    if (auto* list = LabelledList(view, label)) {
         const int wanted = list->findText(value);
         EXPECT_GE(wanted, 0) << label.toStdString() << " offers no " << value.toStdString();
         if (wanted < 0) return false;
