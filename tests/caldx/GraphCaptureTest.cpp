@@ -9,7 +9,8 @@
 // the index's Initiate moves the drive; the Graph page's Run arms the
 // capture, the capture state the drive reports reaches the page, and Plot
 // opens the graph window, whose curves show the drive's velocity and
-// following error while it moved. A new project's Device > Upload Drive
+// following error while it moved; a capture of one channel then plots its
+// one curve with no right scale beside it. A new project's Device > Upload Drive
 // brings the settings back onto its Graph page.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
@@ -46,6 +47,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -115,6 +117,13 @@ int64_t DriveValue(SimDevice& sim, const std::string& at) {
     const int bits = static_cast<int>(hex.size()) * 4;
     if (bits < 64 && v >= (int64_t{1} << (bits - 1))) v -= int64_t{1} << bits;
     return v;
+}
+
+// How many captures the drive has been asked to take.
+int ArmedCaptures(SimDevice& sim) {
+    const std::string answer = sim.Command(R"({"cmd":"regdev_graph"})");
+    const size_t at = answer.find("\"armed\": ");
+    return at == std::string::npos ? -1 : std::atoi(answer.c_str() + at + 9);
 }
 
 // The capture set up on the page, as the page shows it.
@@ -291,6 +300,32 @@ TEST_F(GraphCapture, TheCaptureSetUpOnTheGraphPageIsKeptSentAndPlotsTheDrivesMot
         EXPECT_NEAR(chart->Data(1)[s].y(), moved * lag, 0.00001) << "sample " << s;
     }
     EXPECT_NEAR(chart->Data(0)[511].x(), 511 * 20 * 0.0001, 1e-6);
+    EXPECT_TRUE(chart->RightScaleShown()) << "the following error is measured against the right scale";
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    // Channels 2 and 3 set to sample nothing: the next capture plots the
+    // feedback velocity alone, and no empty right scale stands beside it.
+    const int armed = ArmedCaptures(sim);
+    ASSERT_NO_FATAL_FAILURE(TypeInto(view, kSource1 + 5, "8"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(view, kSource1 + 10, "8"));
+    ASSERT_NO_FATAL_FAILURE(Press(view, kRun));
+    ASSERT_TRUE(ProcessUntil([&] { return ArmedCaptures(sim) > armed; }, 20000)) << AllBoxes();
+    ASSERT_TRUE(ProcessUntil([&] { return ShownBy(view, kTriggerStateText) == "Filled and Triggered"; }, 60000))
+        << ShownBy(view, kTriggerStateText);
+    ASSERT_NO_FATAL_FAILURE(Press(view, kPlot));
+    ASSERT_TRUE(ProcessUntil([&] {
+        GraphWindow* window = graph->GetGraphWindow();
+        return window && window->GetHwndGraph()->Subsets() == 1;
+    }, 20000)) << AllBoxes();
+    chart = graph->GetGraphWindow()->GetHwndGraph();
+    EXPECT_EQ(chart->SubsetLabel(0), "Feedback Velocity");
+    EXPECT_EQ(chart->RightYTitle(), "");
+    EXPECT_FALSE(chart->RightScaleShown());
+    // The channels set up again; Run takes them to the drive.
+    ASSERT_NO_FATAL_FAILURE(TypeInto(view, kSource1 + 5, "4"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(view, kSource1 + 10, "0"));
+    ASSERT_NO_FATAL_FAILURE(Press(view, kRun));
+    ASSERT_TRUE(ProcessUntil([&] { return ArmedCaptures(sim) > armed + 1; }, 20000)) << AllBoxes();
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
 

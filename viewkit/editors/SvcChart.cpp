@@ -752,9 +752,14 @@ void SvcChart::ApplyAxes() {
 void SvcChart::Refresh() {
     ApplyAxes();
     const int n = Subsets();
+    // The right scale shows only while a drawn curve is measured against it:
+    // without one it would stand empty beside the plot, numbered as if it
+    // served a curve.
+    bool rightServes = false;
     for (int i = 0; i < n; ++i) {
         const bool drawn = m_drawn.empty() || std::find(m_drawn.begin(), m_drawn.end(), i) != m_drawn.end();
         const bool right = m_kind == LineGraph && i >= n - m_rightSubsets;
+        rightServes = rightServes || (drawn && right);
         QValueAxis* wanted = right ? m_axisRight : m_axisY;
         QPen pen(SvcColor(m_colors[static_cast<size_t>(i)]));
         pen.setWidth(m_styles[static_cast<size_t>(i)] >= 5 ? 2 : 1);
@@ -780,6 +785,7 @@ void SvcChart::Refresh() {
         }
         if (drawn) ShowLine(i);
     }
+    if (m_axisRight) m_axisRight->setVisible(rightServes);
     for (QLegendMarker* marker : m_chart->legend()->markers(m_cursorLine)) marker->setVisible(false);
     m_chart->legend()->setVisible(m_legend);
     RefreshAnnotations();
@@ -787,6 +793,8 @@ void SvcChart::Refresh() {
     RefreshMarkerLine();
     viewport()->update();
 }
+
+bool SvcChart::RightScaleShown() const { return m_axisRight && m_axisRight->isVisible(); }
 
 QPoint SvcChart::ToWidget(double x, double y) const {
     const QPointF scene = m_chart->mapToPosition(QPointF(x, y), m_cursorLine);

@@ -147,6 +147,8 @@ public:
     void SetRightYRange(double minimum, double maximum);
     std::pair<double, double> YRange() const { return {m_yMin, m_yMax}; }
     std::pair<double, double> RightYRange() const { return {m_rMin, m_rMax}; }
+    // Whether the right scale stands beside the plot (a drawn curve is measured against it).
+    bool RightScaleShown() const;
     void SetLegend(bool on) { m_legend = on; }
     bool Legend() const { return m_legend; }
     // Legend texts of the annotation symbols, in symbol order (tab-separated).

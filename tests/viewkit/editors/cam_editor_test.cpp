@@ -574,6 +574,16 @@ TEST_F(CamEditor, WhatTheChartsDrawFollowsTheSettings) {
         EXPECT_EQ(cam.MainChart()->DrawnSubsets(), (std::vector<int>{0, 2}));
         EXPECT_EQ(cam.MainChart()->RightYTitle(), "Follower Acceleration (revs/sec/sec)");
         EXPECT_EQ(cam.MainChart()->XTitle(), "Master (revs)");
+        EXPECT_TRUE(cam.MainChart()->RightScaleShown());
+    }
+    {
+        // Position alone: no curve is measured against the right scale, which then stands nowhere.
+        IniKeys ini{{"PlotVel", 0}, {"PlotAccel", 0}, {"PlotJerk", 0}};
+        const std::vector<BYTE> header{0x00, 0x01};
+        ASSERT_EQ(icam->SetCamTableArray(&header), S_OK);
+        EXPECT_EQ(cam.MainChart()->DrawnSubsets(), (std::vector<int>{0}));
+        EXPECT_EQ(cam.MainChart()->RightYTitle(), "");
+        EXPECT_FALSE(cam.MainChart()->RightScaleShown());
     }
     {
         // A master-follower table never draws acceleration or jerk.
@@ -581,6 +591,7 @@ TEST_F(CamEditor, WhatTheChartsDrawFollowsTheSettings) {
         ASSERT_EQ(icam->SetCamTableArray(&header), S_OK);
         EXPECT_EQ(cam.MainChart()->DrawnSubsets(), (std::vector<int>{0, 1}));
         EXPECT_EQ(cam.MainChart()->RightYTitle(), "Follower Velocity (revs/sec)");
+        EXPECT_TRUE(cam.MainChart()->RightScaleShown()) << "shown again for the velocity";
     }
     {
         IniKeys ini{{"PlotPolar", 1}};
