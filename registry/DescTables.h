@@ -127,28 +127,35 @@ inline AttrTypeRec AttributeType(uint32_t i) {
 // Whether create data written before a parameter was kept out of its
 // object's create data hold its value in its place (a present state of the
 // device, which no longer travels): records of 4 bytes, the parent's id (an
-// instance by its placeholder) and the parameter's id, ascending.
-inline bool InParameterPairs(const unsigned char* table, uint32_t count, uint16_t parent, uint16_t id) {
+// instance by its placeholder) and the parameter's id, ascending. The
+// record of the pair, null when the table holds none; records are width
+// bytes long, the pair first.
+inline const unsigned char* FindParameterPair(const unsigned char* table, uint32_t count, uint32_t width,
+                                              uint16_t parent, uint16_t id) {
     uint32_t lo = 0, hi = count;
     const uint32_t key = (static_cast<uint32_t>(parent) << 16) | id;
     while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
-        const unsigned char* p = table + 4u * mid;
+        const unsigned char* p = table + width * mid;
         const uint32_t at = (static_cast<uint32_t>(Le16(p)) << 16) | Le16(p + 2);
-        if (at == key) return true;
+        if (at == key) return p;
         if (at < key) lo = mid + 1;
         else hi = mid;
     }
-    return false;
+    return nullptr;
 }
 inline bool CreatedBefore(uint16_t parent, uint16_t id) {
-    return InParameterPairs(desc_data::k_created_before, desc_data::k_created_before_count, parent, id);
+    return FindParameterPair(desc_data::k_created_before, desc_data::k_created_before_count, 4, parent, id) != nullptr;
 }
 
 // Whether create data written before a parameter travelled lack it (its
-// object creates it now): records as above.
-inline bool CreatedSince(uint16_t parent, uint16_t id) {
-    return InParameterPairs(desc_data::k_created_since, desc_data::k_created_since_count, parent, id);
+// object creates it now): records of 6 bytes, the pair as above and the
+// generation of create data that first held the parameter (from 1). The
+// generation, 0 when older data lack nothing of the pair.
+inline unsigned CreatedSince(uint16_t parent, uint16_t id) {
+    const unsigned char* p =
+        FindParameterPair(desc_data::k_created_since, desc_data::k_created_since_count, 6, parent, id);
+    return p ? Le16(p + 4) : 0;
 }
 
 }  // namespace desc

@@ -165,16 +165,18 @@ public:
     // The same datagrams one by one (the object's, each instance's, then
     // those of the objects below it), so that a caller can spread them.
     void EncodeObjectDatagrams(const std::function<void(const CByteArray&)>& take);
-    // Takes the values of the node's create data. Older data (olderData):
-    // written before a present state of the device was kept out of them,
-    // they hold its value in its place, which is read past and not kept;
-    // written before a parameter travelled, they lack it, and it keeps its
-    // value.
-    HRESULT DecodeChildren(TqlStream& stream, int& remaining, bool olderData = false);
-    // Whether the next length bytes of stream, the create data of one
-    // datagram, fit only as such older data: false when they fit what the
-    // node creates now, or fit neither. Nothing is taken from the stream.
-    bool IsOlderCreateData(TqlStream& stream, int length);
+    // Takes the values of the node's create data. Older data (olderData, a
+    // generation from 1; 0: the present data): written before a present
+    // state of the device was kept out of them, they hold its value in its
+    // place, which is read past and not kept; written before a parameter
+    // travelled (its generation olderData or later), they lack it, and it
+    // keeps its value.
+    HRESULT DecodeChildren(TqlStream& stream, int& remaining, unsigned olderData = 0);
+    // The generation of older create data that the next length bytes of
+    // stream, the create data of one datagram, fit, the newest first: 0 when
+    // they fit what the node creates now, or fit none. Nothing is taken from
+    // the stream.
+    unsigned IsOlderCreateData(TqlStream& stream, int length);
     // Bytes that the command would move: a parameter's value, an object's
     // selected children.
     void AddPendingDataSize(int command, int& size);
@@ -287,10 +289,12 @@ private:
     HRESULT SkipCreateValue(TqlStream& stream, int& remaining);
     // Whether older create data hold the child's value in its place.
     bool CreatedBefore(const RegNode& child) const;
-    // Whether older create data lack the child's value (it travels since).
-    bool CreatedSince(const RegNode& child) const;
-    // Whether older create data carry the child's value (in its place).
-    bool InOlderCreateData(const RegNode& child) const;
+    // The generation of create data that first held the child's value (it
+    // travels since), 0 when every older generation holds it.
+    unsigned CreatedSince(const RegNode& child) const;
+    // Whether create data older than the generation carry the child's value
+    // (in its place).
+    bool InOlderCreateData(const RegNode& child, unsigned generation) const;
 
     DescNode* m_pDesc = nullptr;
     int m_nUpdateFlag = 0;

@@ -12,6 +12,7 @@
 #include "trace/TraceFilter.h"
 #include "trace/tqlTraceDlg.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -485,15 +486,16 @@ bool RegNode::CreatedBefore(const RegNode& child) const {
     return desc::CreatedBefore(parent, child.GetId());
 }
 
-bool RegNode::CreatedSince(const RegNode& child) const {
-    if (!child.IsAtomic() || (child.GetFunctionFlags() & FUNCTION_CREATE) == 0) return false;
+unsigned RegNode::CreatedSince(const RegNode& child) const {
+    if (!child.IsAtomic() || (child.GetFunctionFlags() & FUNCTION_CREATE) == 0) return 0;
     RegistryIdType parent = GetId();
     if (parent & 0x8000) parent |= 0xFF;  // an instance: its kind's placeholder
     return desc::CreatedSince(parent, child.GetId());
 }
 
-bool RegNode::InOlderCreateData(const RegNode& child) const {
-    return (child.SelectedBy(RID_Create) && !CreatedSince(child)) || CreatedBefore(child);
+bool RegNode::InOlderCreateData(const RegNode& child, unsigned generation) const {
+    const unsigned since = CreatedSince(child);
+    return (child.SelectedBy(RID_Create) && (since == 0 || since < generation)) || CreatedBefore(child);
 }
 
 HRESULT RegNode::SkipCreateValue(TqlStream& stream, int& remaining) {
@@ -531,32 +533,44 @@ HRESULT RegNode::SkipCreateValue(TqlStream& stream, int& remaining) {
     return S_OK;
 }
 
-bool RegNode::IsOlderCreateData(TqlStream& in, int length) {
+unsigned RegNode::IsOlderCreateData(TqlStream& in, int length) {
     auto guard = LockOf(this);
-    if (length <= 0 ||
-        ChildIds(*this, [this](const RegNode& c) { return CreatedBefore(c) || CreatedSince(c); }).empty())
-        return false;
+    if (length <= 0) return 0;
+    // The newest generation a child's value came with: data of that
+    // generation and of every one before may have been written.
+    unsigned newest = 0;
+    bool before = false;
+    for (const auto& child : Children()) {
+        const auto& c = static_cast<const RegNode&>(*child);
+        newest = std::max(newest, CreatedSince(c));
+        before = before || CreatedBefore(c);
+    }
+    if (newest == 0 && !before) return 0;
+    if (newest == 0) newest = 1;  // states kept out: one older generation holds them
     CByteArray data(static_cast<size_t>(length));
-    if (in.GetSize() < length || !in.PeakUChar(data.data(), length)) return false;
-    auto fits = [&](bool older) {
+    if (in.GetSize() < length || !in.PeakUChar(data.data(), length)) return 0;
+    auto fits = [&](unsigned older) {
         CByteArray copy = data;
         BlobStream stream(&copy);
         int remaining = static_cast<int>(data.size());
         for (RegistryIdType id : ChildIds(*this, [&](const RegNode& c) {
-                 return older ? InOlderCreateData(c) : c.SelectedBy(RID_Create);
+                 return older ? InOlderCreateData(c, older) : c.SelectedBy(RID_Create);
              })) {
             auto* node = static_cast<RegNode*>(FindChild(id));
             if (node && FAILED(node->SkipCreateValue(stream, remaining))) return false;
         }
         return remaining == 0;
     };
-    return !fits(false) && fits(true);
+    if (fits(0)) return 0;
+    for (unsigned generation = newest; generation >= 1; --generation)
+        if (fits(generation)) return generation;
+    return 0;
 }
 
-HRESULT RegNode::DecodeChildren(TqlStream& stream, int& remaining, bool olderData) {
+HRESULT RegNode::DecodeChildren(TqlStream& stream, int& remaining, unsigned olderData) {
     auto guard = LockOf(this);
     for (RegistryIdType id : ChildIds(*this, [&](const RegNode& c) {
-             return olderData ? InOlderCreateData(c) : (c.GetFunctionFlags() & FUNCTION_CREATE) != 0;
+             return olderData ? InOlderCreateData(c, olderData) : (c.GetFunctionFlags() & FUNCTION_CREATE) != 0;
          })) {
         auto* node = static_cast<RegNode*>(FindChild(id));
         if (!node) continue;

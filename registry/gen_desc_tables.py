@@ -148,8 +148,10 @@ class Derived:
     the parameters (parent id, parameter id) older create data hold in their place (3b), and
     those older create data lack (5)."""
 
-    def __init__(self, groups, created_before, created_since=()):
-        self.groups, self.created_before, self.created_since = groups, created_before, set(created_since)
+    def __init__(self, groups, created_before, created_since=None):
+        self.groups, self.created_before = groups, created_before
+        # (parent id, parameter id) -> the generation of create data that first held it
+        self.created_since = dict(created_since or {})
 
 
 # The widths of the value types in a datagram (texts and blobs count at their Max, else 32 bytes).
@@ -166,7 +168,7 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
     names = {r[2]: r[0] for r in rids if r[2] is not None}
     fixed, budget, out, live, programs, items, keep, cam, texts = set(), 0, set(), set(), [], [], [], None, set()
     classes, settings, readonly = [], set(), []  # (object id or None, name pattern); exceptions; DataAccess values
-    since = set()  # (object id, parameter id): created since older create data were written (5)
+    since = {}  # (object id, parameter id) -> generation: created since older create data were written (5)
 
     def rid_of(name, where):
         if name not in names:
@@ -217,7 +219,10 @@ def derive_transfer(datadir, attr_by_name, rids, variants, attrs):
             obj, rid = dotted(what, where)
             if obj is None:
                 raise DataError(f"{where}: a parameter created since is named with its object, found {what!r}")
-            since.add((obj, rid))
+            generation = num(c[3], where) if len(c) > 3 and c[3].strip() else 1
+            if not 1 <= generation <= 0xFFFF:
+                raise DataError(f"{where}: a generation is a number from 1, found {c[3]!r}")
+            since[(obj, rid)] = generation
         elif kind == "cam":
             obj, _, group = what.partition(" ")
             cam = (rid_of(what, where), num(c[2], where)) if not group else None
@@ -479,15 +484,17 @@ def register_map(attr_by_name, rids, variants, attrs):
     return added, table
 
 
-def pack(attr_types, rids, dbs, created_before, created_since=()):
+def pack(attr_types, rids, dbs, created_before, created_since=None):
     pool = Pool()
     tables = {}
     # The parameters older create data hold in their place: parent id, parameter id, sorted.
     tables["created_before"] = (b"".join(struct.pack("<HH", parent, rid) for parent, rid in sorted(created_before)),
                                 len(created_before))
-    # The parameters older create data lack: parent id, parameter id, sorted.
-    tables["created_since"] = (b"".join(struct.pack("<HH", parent, rid) for parent, rid in sorted(created_since)),
-                               len(created_since))
+    # The parameters older create data lack: parent id, parameter id and the generation of create
+    # data that first held it, sorted.
+    since = created_since or {}
+    tables["created_since"] = (b"".join(struct.pack("<HHH", parent, rid, since[(parent, rid)])
+                                        for parent, rid in sorted(since)), len(since))
     for db, (variants, attrs) in dbs.items():
         nodes = sorted((v for v in variants if v["parent"] is not None),
                        key=lambda v: (v["parent"], v["index"]))

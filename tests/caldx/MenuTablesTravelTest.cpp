@@ -1,12 +1,12 @@
 // The option module's drive-menu tables set up on its Parameter Access page
 // as a user sets them up: File > New of an option-module project, on the
 // page the Menu 18 tab chosen, a variable of the variables tree clicked,
-// Assign and OK in the parameter dialog; the same on the Menu 20 - 32 tab
-// (the description data give one variable a Modbus access, which both menus
-// then map). File > Save As, Close and Open keep both tables;
+// Assign and OK in the parameter dialog; the same on the Menu 20 - 32 and the
+// Menu 70 tabs (the description data give one variable a Modbus access, which
+// the menus then map). File > Save As, Close and Open keep the tables;
 // the reopened project's Device > Download sends them to the drive on the
-// serial line, and a second new project's Device > Upload Drive brings them
-// back onto its page.
+// serial line, with menu 70's entry count, and a second new project's
+// Device > Upload Drive brings them back onto its page.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -48,6 +48,7 @@ namespace {
 using Group = vmXol4MenuSetup::Group;
 const Group& kMenu18 = vmXol4MenuSetup::kGroups[UApp3Xol4MenuSetup::kMenu18];
 const Group& kMenu20Long = vmXol4MenuSetup::kGroups[UApp3Xol4MenuSetup::kMenu20Long];
+const Group& kMenu70 = vmXol4MenuSetup::kGroups[UApp3Xol4MenuSetup::kMenu70];
 
 class MenuTablesTravel : public roundtrip::SerialDriveTest {
 protected:
@@ -131,7 +132,8 @@ protected:
         QWidget* page = ShowPage(doc);
         if (!page) return "<no page>";
         std::string shown;
-        for (const auto& [group, caption] : {std::pair{&kMenu18, "Menu 18"}, std::pair{&kMenu20Long, "Menu 20 - 32"}}) {
+        for (const auto& [group, caption] : {std::pair{&kMenu18, "Menu 18"}, std::pair{&kMenu20Long, "Menu 20 - 32"},
+                                             std::pair{&kMenu70, "Menu 70"}}) {
             ChooseTab(page, caption);
             shown += std::string(caption) + ":\n" + Rows(page, *group);
         }
@@ -160,10 +162,14 @@ TEST_F(MenuTablesTravel, TwoMenusMappedOnThePageAreSavedOpenedDownloadedAndUploa
     ASSERT_NO_FATAL_FAILURE(ChooseTab(page, "Menu 20 - 32"));
     const std::string second = MapAVariable(page, kMenu20Long);
     ASSERT_FALSE(second.empty()) << "no variable of the tree is taken by menu 20";
+    ASSERT_NO_FATAL_FAILURE(ChooseTab(page, "Menu 70"));
+    const std::string third = MapAVariable(page, kMenu70);
+    ASSERT_FALSE(third.empty()) << "no variable of the tree is taken by menu 70";
     // Each on the parameter the dialog offers: the first read/write one of its menu.
     const std::string mapped = Shown(*made);
     EXPECT_NE(mapped.find(first + " | #18.11 | 4: 1811 (0x713)\nMenu 20 - 32:\n"), std::string::npos) << mapped;
-    EXPECT_NE(mapped.find(second + " | #20.21 | 4L: 18405 (0x47e5)\n"), std::string::npos) << mapped;
+    EXPECT_NE(mapped.find(second + " | #20.21 | 4L: 18405 (0x47e5)\nMenu 70:\n"), std::string::npos) << mapped;
+    EXPECT_NE(mapped.find(third + " | #70.17 | 4L: 23401 (0x5b69)\n"), std::string::npos) << mapped;
 
     {
         SaveDialogAnswers saveAs(path);
@@ -183,11 +189,14 @@ TEST_F(MenuTablesTravel, TwoMenusMappedOnThePageAreSavedOpenedDownloadedAndUploa
     EXPECT_EQ(title, "Download to Device ID 1");
     EXPECT_TRUE(reopened->IsConnected()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    // The drive holds menu 70's table with its one entry counted.
+    EXPECT_NE(sim.Command(R"({"cmd":"regdev_get","path":[20587,8213]})").find(R"("value": "0001")"), std::string::npos)
+        << sim.Command(R"({"cmd":"regdev_get","path":[20587,8213]})");
 
     ZentarBaseDoc* copy = NewProjectThroughMenu(app, kind, QStringLiteral("Ostrel Rk Setup"));
     ASSERT_NE(copy, nullptr);
     ASSERT_NE(copy, reopened);
-    EXPECT_EQ(Shown(*copy), "Menu 18:\nMenu 20 - 32:\n") << "a new project maps nothing";
+    EXPECT_EQ(Shown(*copy), "Menu 18:\nMenu 20 - 32:\nMenu 70:\n") << "a new project maps nothing";
     ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*copy));
     PickFirstScannedDevice(&title, nullptr);
     ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));

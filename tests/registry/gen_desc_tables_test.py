@@ -156,8 +156,10 @@ with tempfile.TemporaryDirectory() as tmp:
 # A present state (an output's on or off) is kept out likewise and listed as
 # one that older create data hold in its place; a state of no fixed width
 # (a byte array) stops the build. A parameter named created since is listed as
-# one older create data lack; one its object does not create, one named for
-# every object, or one without a reason stops the build.
+# one older create data lack, with the generation of create data that first
+# held it (1 unless its line names another); one its object does not create,
+# one named for every object, one without a reason or with a generation that
+# is no number from 1 stops the build.
 with tempfile.TemporaryDirectory() as tmp:
     d = Path(tmp)
     head = "budget\t4000\tone group\ncam\tCamTable\t25\tthe cam object\n"
@@ -177,6 +179,13 @@ with tempfile.TemporaryDirectory() as tmp:
         ("a class without a reason", head + "command\t*Activate\t\n", None, "needs its reason"),
         ("created since", head + classes + "since\tMotorAxis.Message\ttravels since it is counted\n",
          {2: True, 3: False, 4: False, 5: False, 6: True, 7: True}, None),
+        ("created since in a later generation",
+         head + classes + "since\tMotorAxis.Message\ttravels since it is counted\t3\n",
+         {2: True, 3: False, 4: False, 5: False, 6: True, 7: True}, None),
+        ("created since in generation 0", head + classes + "since\tMotorAxis.Message\tcounted\t0\n", None,
+         "a generation is a number from 1"),
+        ("created since in no generation", head + classes + "since\tMotorAxis.Message\tcounted\tlater\n", None,
+         "not a number"),
         ("created since but not created", head + classes + "since\tMotorAxis.AtVel\ta reading\n", None,
          "does not create it"),
         ("created since for every object", head + classes + "since\t*.Accel\tevery object\n", None,
@@ -204,7 +213,7 @@ with tempfile.TemporaryDirectory() as tmp:
         write(d, "main_attributes.txt", "2\tAtomicDataType\t2\tchosen\n3\tAtomicDataType\t7\tchosen\n"
                                         "4\tAtomicDataType\t7\tchosen\n5\tAtomicDataType\t2\tchosen\n"
                                         "5\tDataAccess\t1\tchosen\n6\tAtomicDataType\t7\tchosen\n"
-                                        "7\tAtomicDataType\t" + ("19" if what == "created since" else "9") +
+                                        "7\tAtomicDataType\t" + ("19" if what.startswith("created since") else "9") +
                                         "\tchosen\n")
         rc, err, out = run(d)
         if refusal:
@@ -224,8 +233,9 @@ with tempfile.TemporaryDirectory() as tmp:
         check(pairs == ({(0x5006, 0x2007)} if what == "a state" else set()), f"{what}: created before {pairs}")
         count = int(src.split("k_created_since_count = ")[1].split(";")[0])
         since = table(src, "created_since")
-        pairs = {struct.unpack("<HH", since[4 * i:4 * i + 4]) for i in range(count)}
-        check(pairs == ({(0x5006, 0x2008)} if what == "created since" else set()), f"{what}: created since {pairs}")
+        records = {struct.unpack("<HHH", since[6 * i:6 * i + 6]) for i in range(count)}
+        expected = {"created since": {(0x5006, 0x2008, 1)}, "created since in a later generation": {(0x5006, 0x2008, 3)}}
+        check(records == expected.get(what, set()), f"{what}: created since {records}")
 
     # The register map derived for the second database: holding registers from 41001 in
     # (parent, id) order, 32-bit values two registers, a text half its Max characters; an

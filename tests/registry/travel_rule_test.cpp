@@ -276,6 +276,7 @@ namespace travel_rule {
 // long as its whole parameter range), beside the map's word order.
 constexpr RegistryIdType kMenuObject = 0x506B;
 constexpr RegistryIdType kWordSwap = 0x220D;
+constexpr RegistryIdType kEntryCount = 0x2015;  // menu 70's entries, beside its table
 const struct MenuTable {
     const char* name;
     RegistryIdType id;
@@ -301,13 +302,26 @@ CByteArray Bytes(CoRegistry& reg, RegistryIdType item) {
     return {0xEE};
 }
 
+// How the program saved the menu object: the tables, menu 70's entry count
+// beside them, and the word order; before the count travelled, the tables and
+// the word order; before the tables travelled, the word order alone.
+enum class Saved { Now, BeforeTheCount, BeforeTheTables };
+
 // An option-module project whose drive-menu tables were filled on its page
 // and whose word order was switched is saved and opened again (the binary
-// project file: its system programs). tablesCreated false: saved as the
-// program did before the tables travelled, none of them in the menu object's
-// data; such a file opens with its word order and no table, as it did.
-void MenuTablesSavedAndOpenedAgain(RegTypeEnum type, bool tablesCreated) {
+// project file: its system programs). Saved as the program did before the
+// count or the tables travelled, such a file opens with what it held, and the
+// rest as a new project has it.
+void MenuTablesSavedAndOpenedAgain(RegTypeEnum type, Saved as) {
+    const bool tablesCreated = as != Saved::BeforeTheTables, countCreated = as == Saved::Now;
     auto saved = MakeRegistry(type, 36);
+    const std::vector<RegistryIdType> countAt = MenuAt(kEntryCount);
+    RegNode* count = saved->GetRegNode(countAt.data());
+    ASSERT_NE(count, nullptr);
+    EXPECT_NE(count->GetFunctionFlags() & FUNCTION_CREATE, 0u) << "menu 70's entry count is not created with its object";
+    if (!countCreated) count->SetAttribute(ATTR_FnCreate, TqlVariant(0));
+    TqlVariant entries(583);
+    ASSERT_EQ(saved->SetAttribute(countAt.data(), ATTR_cvxValue, entries), S_OK);
     for (const MenuTable& t : kMenuTables) {
         const std::vector<RegistryIdType> at = MenuAt(t.id);
         RegNode* table = saved->GetRegNode(at.data());
@@ -330,6 +344,9 @@ void MenuTablesSavedAndOpenedAgain(RegTypeEnum type, bool tablesCreated) {
     ASSERT_EQ(opened->_Serialize(load), S_OK);
     for (const MenuTable& t : kMenuTables)
         EXPECT_EQ(Bytes(*opened, t.id), tablesCreated ? MenuBytes(t) : CByteArray{}) << t.name;
+    TqlVariant held;
+    ASSERT_EQ(opened->GetAttribute(countAt.data(), ATTR_cvxValue, held), S_OK);
+    EXPECT_EQ(static_cast<int>(held), countCreated ? 583 : 0) << "menu 70's entry count";
     TqlVariant swap;
     ASSERT_EQ(opened->GetAttribute(swapAt.data(), ATTR_cvxValue, swap), S_OK);
     EXPECT_EQ(static_cast<int>(swap), 1) << "the word order saved with the tables";
@@ -338,14 +355,16 @@ void MenuTablesSavedAndOpenedAgain(RegTypeEnum type, bool tablesCreated) {
 TEST(TravelRule, EveryDriveMenuTableIsKeptBySaveAndOpen) {
     for (RegTypeEnum type : {REG_XOL4, REG_XOL4_PELLOR_B, REG_XOL4_PELLOR_VRZ}) {
         SCOPED_TRACE(type);
-        MenuTablesSavedAndOpenedAgain(type, true);
+        MenuTablesSavedAndOpenedAgain(type, Saved::Now);
     }
 }
 
 // A project saved before the tables travelled opens as it did: its word
-// order as saved, its tables empty.
+// order as saved, its tables empty; one saved before menu 70's entry count
+// travelled opens with its tables and word order.
 TEST(TravelRule, AProjectSavedBeforeTheDriveMenuTablesTravelledOpensAsItDid) {
-    MenuTablesSavedAndOpenedAgain(REG_XOL4, false);
+    MenuTablesSavedAndOpenedAgain(REG_XOL4, Saved::BeforeTheTables);
+    MenuTablesSavedAndOpenedAgain(REG_XOL4, Saved::BeforeTheCount);
 }
 
 }  // namespace travel_rule

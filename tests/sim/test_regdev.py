@@ -190,20 +190,23 @@ class DecodeTest(unittest.TestCase):
                     self.assertEqual(self.d.answer(words(MAP, 0x20FC, 4)), words(MAP, 0x20FC, 4, len(table)) + table)
 
     def test_the_option_modules_menu_object_keeps_every_drive_menu_table_it_is_sent(self):
-        # The menu object of the option module's drive (family 0x4): its five
-        # tables, each a counted byte array of its own length, and the word order.
+        # The menu object of the option module's drive (family 0x4): menu 70's
+        # entry count, its five tables, each a counted byte array of its own
+        # length, and the word order.
         self.d.view = regdesc.database().view(0x4, 36)
         menu = (0x506B,)
         layout = self.d.view.layout(0x506B, 2)
         tables = {0x20FC: bytes(range(24)), 0x2551: bytes(range(100, 112)), 0x2552: b"",
                   0x2553: bytes(range(200, 236)), 0x2554: b"\x01\x92" + bytes(10)}
-        self.assertEqual([leaf.path for leaf in layout], [(0x20FC,), (0x2551,), (0x2552,), (0x2553,), (0x2554,), (0x220D,)])
+        self.assertEqual([leaf.path for leaf in layout],
+                         [(0x2015,), (0x20FC,), (0x2551,), (0x2552,), (0x2553,), (0x2554,), (0x220D,)])
         data = b"".join(words(len(tables[leaf.path[0]])) + tables[leaf.path[0]] if leaf.kind == "counted"
                         else words(1) for leaf in layout)
         self.assertEqual(self.d.answer(words(*menu, 2, len(data)) + data), words(*menu, 2))
         for item, table in tables.items():
             self.assertEqual(self.d.get_value(menu + (item,)), table, hex(item))
         self.assertEqual(self.d.get_value(menu + (0x220D,)), words(1))
+        self.assertEqual(self.d.get_value(menu + (0x2015,)), words(1))
         self.assertEqual(self.d.answer(words(*menu, 4)), words(*menu, 4, len(data)) + data)
         # One table written on its own leaves the others as they were.
         self.assertEqual(self.d.answer(words(*menu, 0x2552, 5, 2) + b"ab"), words(*menu, 0x2552, 5))
