@@ -47,6 +47,8 @@ GraphWindow::GraphWindow(QWidget* parent, std::function<void()> closed)
     m_chart = new SvcChart(SvcChart::LineGraph, this, kChartId);
     m_chart->setGeometry(rect());
     m_chart->SetPointsPerSubset(kPoints);
+    // As the plot's subtitle tells: Shift and the mouse zoom, Z unzooms, a click names the point.
+    m_chart->SetZoom(SvcChart::kZoomShiftDrag);
     m_chart->SetNotify([this](SvcChart::Notification n) {
         if (n == SvcChart::CursorMoved) ShowClickedPoint();
     });

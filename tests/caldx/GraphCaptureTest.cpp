@@ -9,7 +9,8 @@
 // the index's Initiate moves the drive; the Graph page's Run arms the
 // capture, the capture state the drive reports reaches the page, and Plot
 // opens the graph window, whose curves show the drive's velocity and
-// following error while it moved; a capture of one channel then plots its
+// following error while it moved, and which Shift and the mouse zoom and Z
+// unzooms; a capture of one channel then plots its
 // one curve with no right scale beside it. A new project's Device > Upload Drive
 // brings the settings back onto its Graph page.
 #include "appframe/MainFrame.h"
@@ -42,6 +43,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QValueAxis>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -302,6 +304,24 @@ TEST_F(GraphCapture, TheCaptureSetUpOnTheGraphPageIsKeptSentAndPlotsTheDrivesMot
     EXPECT_NEAR(chart->Data(0)[511].x(), 511 * 20 * 0.0001, 1e-6);
     EXPECT_TRUE(chart->RightScaleShown()) << "the following error is measured against the right scale";
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    // As the plot's subtitle tells: Shift and a drag over the plot zoom into
+    // the rectangle dragged, without naming a point; Z gives the whole plot back.
+    auto* time = qobject_cast<QValueAxis*>(chart->chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_NE(time, nullptr);
+    const double from = time->min(), to = time->max();
+    const auto [low, high] = chart->YRange();
+    const QPoint corner = chart->ToWidget(from + 0.25 * (to - from), low + 0.9 * (high - low));
+    const QPoint across = chart->ToWidget(from + 0.5 * (to - from), low + 0.1 * (high - low));
+    QTest::mousePress(chart->viewport(), Qt::LeftButton, Qt::ShiftModifier, corner);
+    QTest::mouseMove(chart->viewport(), across);
+    QTest::mouseRelease(chart->viewport(), Qt::LeftButton, Qt::ShiftModifier, across);
+    EXPECT_NEAR(time->min(), from + 0.25 * (to - from), 0.02 * (to - from));
+    EXPECT_NEAR(time->max(), from + 0.5 * (to - from), 0.02 * (to - from));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    QTest::keyClick(chart, Qt::Key_Z);
+    EXPECT_DOUBLE_EQ(time->min(), from);
+    EXPECT_DOUBLE_EQ(time->max(), to);
 
     // Channels 2 and 3 set to sample nothing: the next capture plots the
     // feedback velocity alone, and no empty right scale stands beside it.

@@ -463,6 +463,15 @@ void SvcChart::SetZoom(int mode) {
     setRubberBand(mode ? QChartView::RectangleRubberBand : QChartView::NoRubberBand);
 }
 
+void SvcChart::Unzoom() {
+    if (m_chart->isZoomed()) m_chart->zoomReset();
+    // The scales as last set, also where a plot came in while zoomed.
+    if (m_kind == LineGraph && m_appliedX.first < m_appliedX.second) m_axisX->setRange(m_appliedX.first, m_appliedX.second);
+    if (m_appliedY.first <= m_appliedY.second) m_axisY->setRange(m_appliedY.first, m_appliedY.second);
+    if (m_axisRight && m_appliedRight.first <= m_appliedRight.second)
+        m_axisRight->setRange(m_appliedRight.first, m_appliedRight.second);
+}
+
 void SvcChart::SetMarkerLine(double x, const std::string& text, COLORREF color) {
     m_markerX = x;
     m_markerText = text;
@@ -890,6 +899,13 @@ void SvcChart::drawForeground(QPainter* painter, const QRectF& rect) {
 void SvcChart::mousePressEvent(QMouseEvent* event) {
     MoveCrossHair(event->position());
     setFocus();
+    // A zoom that takes Shift: a left press with it starts the rectangle and
+    // nothing else, one without it never does.
+    if (m_zoom == kZoomShiftDrag) {
+        const bool zooming = event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier);
+        setRubberBand(zooming ? QChartView::RectangleRubberBand : QChartView::NoRubberBand);
+        if (zooming) return QChartView::mousePressEvent(event);
+    }
     Notify(ButtonDown);
     // A press on an annotation belongs to the owner (it may start a drag); elsewhere the cursor follows.
     if (event->button() == Qt::LeftButton && AnnotationAt(event->pos()) < 0) {
@@ -924,6 +940,10 @@ void SvcChart::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void SvcChart::keyPressEvent(QKeyEvent* event) {
+    if (m_zoom && event->key() == Qt::Key_Z && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        Unzoom();
+        return;
+    }
     m_lastKey = event->key();
     Notify(KeyDown);
     Notify(AfterKey);

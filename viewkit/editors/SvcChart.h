@@ -159,7 +159,14 @@ public:
     bool CrossHairs() const { return m_crossHairs; }
     // Where the cross-hair lines cross, in widget coordinates; false when none is drawn.
     bool CrossHairAt(QPoint& at) const;
+    // Zooming into a rectangle dragged over the plot: 0 none, 1 any left
+    // drag that does not start on an annotation, 2 a left drag with Shift held
+    // (a plain click is the owner's). Z gives back the whole plot.
+    static constexpr int kZoomDrag = 1, kZoomShiftDrag = 2;
     void SetZoom(int mode);
+    int Zoom() const { return m_zoom; }
+    // The plot as drawn before any zoom.
+    void Unzoom();
     // The cursor at a point of a subset (a vertical line at its x).
     void SetCursor(int subset, int point);
     int CursorSubset() const { return m_cursorSubset; }
