@@ -19,6 +19,7 @@
 #include "tests/caldx/DriveForProject.h"
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
+#include "tests/caldx/ProjectForTheDrive.h"
 #include "tests/caldx/ScannerChoice.h"
 #include "tests/caldx/UserHands.h"
 #include "tests/platform/qt_app.h"
@@ -79,27 +80,7 @@ const char* const kFeedhold = "20486,8226";
 const char* const kStopWritten = R"(["5006.2044", "0001")";  // MotorAxis.Stop = 1, as the drive lists its writes
 const char* const kDriveFaults = "20505,8297";
 
-class DeviceMenu : public roundtrip::SerialDriveTest {
-protected:
-    int WarmStarts() {
-        const std::string d = sim.Command(R"({"cmd":"regdev_dump"})");
-        const size_t at = d.find("\"warm_starts\": ");
-        return at == std::string::npos ? -1 : std::atoi(d.c_str() + at + 15);
-    }
-    // A new Kor-3 project with the drive's Modbus Id typed on its Setup
-    // page, and the drive made one of the project's type.
-    ZentarBaseDoc* NewKor3ForTheDrive(AServerApp& app) {
-        QdMultiDocTemplate* kor3 = FindTemplate(app, kKor3);
-        EXPECT_NE(kor3, nullptr);
-        if (!kor3) return nullptr;
-        ZentarBaseDoc* doc = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
-        EXPECT_NE(doc, nullptr);
-        if (!doc) return nullptr;
-        hands::TypeTheDrivesId(*doc);
-        roundtrip::MakeDriveFor(sim, *doc);
-        return doc;
-    }
-};
+using DeviceMenu = roundtrip::ProjectForTheDriveTest;
 
 // Online, each command of the toolbar and the menu reaches the drive, and
 // the project follows what the drive did.
@@ -110,13 +91,10 @@ TEST_F(DeviceMenu, OnlineEachDriveCommandReachesTheDrive) {
     ASSERT_NE(frame, nullptr);
     ZentarBaseDoc* doc = NewKor3ForTheDrive(app);
     ASSERT_NE(doc, nullptr);
-    ASSERT_FALSE(HasFatalFailure());
     // A new project is of the current features: nothing to convert.
     EXPECT_FALSE(menus::Enabled(frame, "&Device", "Con&vert"));
 
-    PickFirstScannedDevice(nullptr, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
-    ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheMenu(frame, *doc));
     EXPECT_EQ(WarmStarts(), 1) << AllBoxes();
     EXPECT_FALSE(menus::Enabled(frame, "&Device", "Con&vert"));
     boxes.clear();
@@ -262,16 +240,10 @@ TEST_F(DeviceMenu, AFaultTheDriveTakesIsShownResetAndLogged) {
     AServerApp app(InstanceNamed("CaldxFaultLog-"));
     MainFrame* frame = Started(app, QSize(1100, 800));
     ASSERT_NE(frame, nullptr);
-    ZentarBaseDoc* doc = NewKor3ForTheDrive(app);
+    ZentarBaseDoc* doc = DownloadedKor3Showing(app, QStringLiteral("Faults"));
     ASSERT_NE(doc, nullptr);
-    ASSERT_FALSE(HasFatalFailure());
-    PickFirstScannedDevice(nullptr, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
-    ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
-    boxes.clear();
     auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Faults")));
     EXPECT_TRUE(ListRows(view, 44545).empty()) << Joined(ListRows(view, 44545));
 
     // The drive takes a fault (bit 4): the fault dialog comes up and lists
@@ -338,12 +310,8 @@ TEST_F(DeviceMenu, WithTheDriveGoneTheCommandsSaySoAndTheProjectStaysOffline) {
     AServerApp app(InstanceNamed("CaldxDeviceGone-"));
     MainFrame* frame = Started(app, QSize(1100, 800));
     ASSERT_NE(frame, nullptr);
-    ZentarBaseDoc* doc = NewKor3ForTheDrive(app);
+    ZentarBaseDoc* doc = DownloadedKor3Showing(app);
     ASSERT_NE(doc, nullptr);
-    ASSERT_FALSE(HasFatalFailure());
-    PickFirstScannedDevice(nullptr, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
-    ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     ASSERT_FALSE(doc->IsConnected());
     QAction* path = menus::Entry(frame, "&Device", "Pat&h Change");

@@ -11,6 +11,7 @@
 #include "tests/caldx/DriveForProject.h"
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
+#include "tests/caldx/ProjectForTheDrive.h"
 #include "tests/caldx/ProjectPrograms.h"
 #include "tests/caldx/ScannerChoice.h"
 #include "corelib/IRegistry.h"
@@ -85,7 +86,7 @@ constexpr UINT kDisconnect = 14012;
 constexpr UINT kUpload = 14440;
 constexpr UINT kKor3Template = 3290;
 
-class DeviceRoundTrip : public SerialDriveTest {
+class DeviceRoundTrip : public ProjectForTheDriveTest {
 protected:
     void Ini(const char* section, const char* key, const std::string& value) {
         WritePrivateProfileString(section, key, value.c_str(), ini.c_str());
@@ -103,11 +104,6 @@ protected:
         ASSERT_TRUE(made->_SetAddress(1));
         ASSERT_EQ(made->GetCoRegistry()._CreateProgramInstances(0x500A, 1), S_OK);
         ASSERT_NO_FATAL_FAILURE(DeviceFor(*made));
-    }
-    int WarmStarts() {
-        const std::string d = sim.Command(R"({"cmd":"regdev_dump"})");
-        const size_t at = d.find("\"warm_starts\": ");
-        return at == std::string::npos ? -1 : std::atoi(d.c_str() + at + 15);
     }
     // Picks the first drive the scanner dialog lists once it shows one.
     void PickInScanner() { PickFirstScannedDevice(&scannerTitle, nullptr); }

@@ -69,6 +69,7 @@
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
 #include "tests/caldx/PageEdits.h"
+#include "tests/caldx/ProjectForTheDrive.h"
 #include "tests/caldx/ScannerChoice.h"
 #include "tests/caldx/UserHands.h"
 #include "tests/platform/qt_app.h"
@@ -141,7 +142,7 @@ int64_t DriveValue(SimDevice& sim, const std::string& at) {
     return v;
 }
 
-class DownloadedMotion : public roundtrip::SerialDriveTest {
+class DownloadedMotion : public roundtrip::ProjectForTheDriveTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(SerialDriveTest::SetUp());
@@ -161,12 +162,14 @@ protected:
         UAppNodeBase* indexes = doc.GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idIndexes);
         return indexes && pageedits::AddAnInstance(view, doc.GetUApp(), indexes) != nullptr;
     }
-    // The program started and a new Kor-3 project made in it through File > New.
-    static void StartWithANewKor3Project(AServerApp& app, MainFrame*& frame, ZentarBaseDoc*& made, ZentarView*& view) {
+    // The program started and a new project made in it through File > New,
+    // of the kind its row names (a Kor-3 unless named).
+    static void StartWithANewProject(AServerApp& app, MainFrame*& frame, ZentarBaseDoc*& made, ZentarView*& view,
+                                     const QString& kind = QStringLiteral("Kor-3 Setup")) {
         frame = Started(app, QSize(1100, 800));
         ASSERT_NE(frame, nullptr);
-        made = NewKor3Project(app);
-        ASSERT_NE(made, nullptr);
+        made = NewOfKind(app, kind);
+        ASSERT_NE(made, nullptr) << "no " << kind.toStdString() << " made";
         view = dynamic_cast<ZentarView*>(made->GetFirstView());
         ASSERT_NE(view, nullptr);
     }
@@ -181,11 +184,7 @@ protected:
         ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     }
     // A new Kor-3 project made through File > New; null when it is not.
-    static ZentarBaseDoc* NewKor3Project(AServerApp& app) {
-        QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
-        EXPECT_NE(kor3, nullptr) << "no Kor-3 kind offered";
-        return kor3 ? NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup")) : nullptr;
-    }
+    static ZentarBaseDoc* NewKor3Project(AServerApp& app) { return NewOfKind(app, QStringLiteral("Kor-3 Setup")); }
 };
 
 // The status bar's position and velocity pane ("position units @ velocity
@@ -219,7 +218,7 @@ TEST_F(DownloadedMotion, AnIndexTypedInUserUnitsRunsItsDistanceOnTheDriveAndCome
     MainFrame* frame = nullptr;
     ZentarBaseDoc* made = nullptr;
     ZentarView* view = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartWithANewKor3Project(app, frame, made, view));
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject(app, frame, made, view));
     CoRegistry& reg = made->GetCoRegistry();
 
     // Indexes, New Index: its distance typed in the project's user units (a
@@ -247,15 +246,12 @@ TEST_F(DownloadedMotion, AnIndexTypedInUserUnitsRunsItsDistanceOnTheDriveAndCome
     ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
 
     // The drive's Modbus Id on the Setup page, and Device > Download.
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
-    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
+    ASSERT_NO_FATAL_FAILURE(MadeForTheDrive(*made));
     ASSERT_NE(DriveValue(sim, "20487,32768,8198"), 5000) << "the drive holds the typed distance already";
     boxes.clear();
     std::string title;
-    PickFirstScannedDevice(&title, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheMenu(frame, *made, &title));
     EXPECT_EQ(title, "Download to Device ID 1");
-    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     EXPECT_EQ(DriveValue(sim, "20487,32768,8198"), 5000) << "the distance did not reach the drive";
 
@@ -318,7 +314,7 @@ TEST_F(DownloadedMotion, AProjectSavedForSecureDownloadReachesTheDriveChosenInTh
     MainFrame* frame = nullptr;
     ZentarBaseDoc* made = nullptr;
     ZentarView* view = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartWithANewKor3Project(app, frame, made, view));
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject(app, frame, made, view));
 
     // An index whose distance is typed on its page; the drive's Modbus Id.
     ASSERT_TRUE(AddAnIndex(*made, view)) << AllBoxes();
@@ -327,8 +323,7 @@ TEST_F(DownloadedMotion, AProjectSavedForSecureDownloadReachesTheDriveChosenInTh
     hands::Type(dist, QStringLiteral("30"));
     const int64_t distance = ProjectValue(made->GetCoRegistry(), "Index.0.Dist");
     ASSERT_GT(distance, 0) << dist->text().toStdString();
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
-    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
+    ASSERT_NO_FATAL_FAILURE(MadeForTheDrive(*made));
     ASSERT_NE(DriveValue(sim, "20487,32768,8198"), distance) << "the drive holds the typed distance already";
 
     // File > Save As with "Save also as secure download format" ticked, and the project closed.
@@ -429,7 +424,7 @@ TEST_F(DownloadedMotion, AnIndexShowsWhatWasTypedOnItsPageOnlineAndInTheProjectU
     MainFrame* frame = nullptr;
     ZentarBaseDoc* made = nullptr;
     ZentarView* view = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartWithANewKor3Project(app, frame, made, view));
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject(app, frame, made, view));
 
     // A new index, its values typed on its page: the page shows each as the
     // number typed, in its units.
@@ -461,11 +456,8 @@ TEST_F(DownloadedMotion, AnIndexShowsWhatWasTypedOnItsPageOnlineAndInTheProjectU
 
     // Device > Download: online, the page shows the drive's values, which
     // are the ones typed, in the same units.
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
-    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
-    PickFirstScannedDevice(nullptr, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
-    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(MadeForTheDrive(*made));
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheMenu(frame, *made));
     ASSERT_TRUE(ShowTheIndex(*made, view));
     auto showsAsOffline = [&](ZentarView* on) {
         for (size_t i = 0; i < offline.size(); ++i)
@@ -536,7 +528,7 @@ TEST_F(DownloadedMotion, AHomeTypedOnItsPageTakesTheDrivesAxisBackToItsReference
     MainFrame* frame = nullptr;
     ZentarBaseDoc* made = nullptr;
     ZentarView* view = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartWithANewKor3Project(app, frame, made, view));
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject(app, frame, made, view));
     CoRegistry& reg = made->GetCoRegistry();
 
     // The new project lists the drive's eight homes, numbered 0 to 7.
@@ -558,12 +550,9 @@ TEST_F(DownloadedMotion, AHomeTypedOnItsPageTakesTheDrivesAxisBackToItsReference
     const QString shown = ShownBy(view, kHomeVelField);
 
     // Device > Download.
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
-    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
+    ASSERT_NO_FATAL_FAILURE(MadeForTheDrive(*made));
     boxes.clear();
-    PickFirstScannedDevice(nullptr, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
-    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheMenu(frame, *made));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     EXPECT_EQ(DriveValue(sim, "20499,34816,8197"), velocity) << "the home's velocity did not reach the drive";
 
@@ -625,9 +614,7 @@ TEST_F(DownloadedMotion, AJogTypedOnItsPageIsSavedDownloadedRunByItsButtonsAndCo
     MainFrame* frame = nullptr;
     ZentarBaseDoc* made = nullptr;
     ZentarView* view = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartWithANewKor3Project(app, frame, made, view));
-    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
-    ASSERT_NE(kor3, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject(app, frame, made, view));
 
     // The new project lists the drive's eight jogs, numbered 0 to 7, and
     // each shows its key data (its velocity) in the list.
@@ -665,26 +652,17 @@ TEST_F(DownloadedMotion, AJogTypedOnItsPageIsSavedDownloadedRunByItsButtonsAndCo
     ASSERT_TRUE(menus::Choose(frame, "&File", "&Save"));
     ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
-    ASSERT_TRUE(ProcessUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return kor3->GetDocuments().empty();
-    }));
-    ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
-    ASSERT_TRUE(ProcessUntil([&] { return kor3->GetDocuments().size() == 1u; })) << AllBoxes();
-    auto* reopened = dynamic_cast<ZentarBaseDoc*>(kor3->GetDocuments().front());
-    ASSERT_NE(reopened, nullptr);
+    ZentarBaseDoc* reopened = OpenedAgain(frame, FindTemplate(app, 3290));
+    ASSERT_NE(reopened, nullptr) << AllBoxes();
     view = dynamic_cast<ZentarView*>(reopened->GetFirstView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(ProjectValue(reopened->GetCoRegistry(), "Jog.0.Vel"), velocity);
 
     // Device > Download: the drive's jog 0 holds that velocity.
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*reopened));
-    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *reopened));
+    ASSERT_NO_FATAL_FAILURE(MadeForTheDrive(*reopened));
     ASSERT_NE(DriveValue(sim, "20509,44032,8197"), velocity) << "the drive holds the typed velocity already";
     boxes.clear();
-    PickFirstScannedDevice(nullptr, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
-    ASSERT_TRUE(reopened->IsConnected()) << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheMenu(frame, *reopened));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     EXPECT_EQ(DriveValue(sim, "20509,44032,8197"), velocity) << "the jog's velocity did not reach the drive";
 
@@ -791,7 +769,7 @@ TEST_F(DownloadedMotion, ACamTableDownloadedAndInitiatedMovesTheAxisAlongTheTabl
     MainFrame* frame = nullptr;
     ZentarBaseDoc* made = nullptr;
     ZentarView* view = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartWithANewKor3Project(app, frame, made, view));
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject(app, frame, made, view));
     CoRegistry& reg = made->GetCoRegistry();
 
     // Cam Tables, New: the new table's page gives it its default table, of
@@ -804,12 +782,9 @@ TEST_F(DownloadedMotion, ACamTableDownloadedAndInitiatedMovesTheAxisAlongTheTabl
     ASSERT_EQ(ProjectValue(reg, "DistUnits.Decimal"), 4) << "a new project's revolutions at four decimals";
 
     // Device > Download.
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
-    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
+    ASSERT_NO_FATAL_FAILURE(MadeForTheDrive(*made));
     boxes.clear();
-    PickFirstScannedDevice(nullptr, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
-    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheMenu(frame, *made));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
     // Online, the drive enabled by its input: the table's page, its Online
@@ -915,7 +890,7 @@ TEST_F(DownloadedMotion, SetupChoicesAndTheUserUnitsScaleReachTheDriveAndComeBac
     MainFrame* frame = nullptr;
     ZentarBaseDoc* made = nullptr;
     ZentarView* view = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartWithANewKor3Project(app, frame, made, view));
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject(app, frame, made, view));
     CoRegistry& reg = made->GetCoRegistry();
 
     // The Setup page names the line voltages and switching frequencies the
@@ -967,12 +942,9 @@ TEST_F(DownloadedMotion, SetupChoicesAndTheUserUnitsScaleReachTheDriveAndComeBac
     EXPECT_FALSE(Checked(view, kDirectionCw));
 
     // Device > Download: the drive holds them.
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
-    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
+    ASSERT_NO_FATAL_FAILURE(MadeForTheDrive(*made));
     boxes.clear();
-    PickFirstScannedDevice(nullptr, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
-    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheMenu(frame, *made));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     EXPECT_EQ(DriveValue(sim, "20486,8434"), 115);  // MotorAxis.LineVoltage
     EXPECT_EQ(DriveValue(sim, "20486,8657"), pwmValue);  // MotorAxis.SwitchingFrequency
@@ -1033,19 +1005,16 @@ bool DriveProgramSets(SimDevice& sim, int value) {
 
 TEST_F(DownloadedMotion, AProjectUploadedWhileTheDrivesOutputsWereOnLeavesTheOutputsOfTheNextDriveOff) {
     AServerApp app(InstanceNamed("CaldxDownloadedOutputs-"));
-    MainFrame* frame = Started(app, QSize(1100, 800));
-    ASSERT_NE(frame, nullptr);
     // The drive as it was set up: a new Kor-3 project downloaded to it.
-    ZentarBaseDoc* setup = NewKor3Project(app);
-    ASSERT_NE(setup, nullptr);
+    MainFrame* frame = nullptr;
+    ZentarBaseDoc* setup = nullptr;
+    ZentarView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject(app, frame, setup, view));
     for (const DriveState& s : kDriveStates) ProjectValue(setup->GetCoRegistry(), s.name);  // the project has it
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*setup));
-    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *setup));
+    ASSERT_NO_FATAL_FAILURE(MadeForTheDrive(*setup));
     std::string title;
-    PickFirstScannedDevice(&title, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheMenu(frame, *setup, &title));
     EXPECT_EQ(title, "Download to Device ID 1");
-    ASSERT_TRUE(setup->IsConnected()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
 
     // The drive's program switches its outputs on and forces its input.
@@ -1143,7 +1112,7 @@ TEST_F(DownloadedMotion, TheDrivesAutoTuneRunsFromTheMotorPageAndWhatItMeasuredI
     MainFrame* frame = nullptr;
     ZentarBaseDoc* made = nullptr;
     ZentarView* view = nullptr;
-    ASSERT_NO_FATAL_FAILURE(StartWithANewKor3Project(app, frame, made, view));
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject(app, frame, made, view));
     // Steps of a fifth of a second: the run ends soon.
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_autotune","step_ms":200})"));
 
@@ -1156,11 +1125,8 @@ TEST_F(DownloadedMotion, TheDrivesAutoTuneRunsFromTheMotorPageAndWhatItMeasuredI
     ASSERT_EQ(ProjectValue(made->GetCoRegistry(), "UserDefinedMotorData.UseDDF"), 0);
 
     // Device > Download: the project online to the drive.
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
-    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made));
-    PickFirstScannedDevice(nullptr, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
-    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(MadeForTheDrive(*made));
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheMenu(frame, *made));
     boxes.clear();
     for (const Measured& m : kMeasured) ASSERT_EQ(DriveValue(sim, m.readBack), 0) << m.name << ": measured already";
 
@@ -1292,14 +1258,10 @@ TEST_F(DownloadedMotion, TheVirtualMasterAndGearingRunFromTheirPagesAndTheStatus
     // The drive of a new Kor-4 project, and File > New of one.
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor4"})"));
     AServerApp app(OpeningChosen("CaldxDownloadedMaster-", path));
-    MainFrame* frame = Started(app, QSize(1100, 800));
-    ASSERT_NE(frame, nullptr);
-    QdMultiDocTemplate* kor4 = FindTemplate(app, kKor4Template);
-    ASSERT_NE(kor4, nullptr) << "no Kor-4 kind offered";
-    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor4, QStringLiteral("Kor-4 Setup"));
-    ASSERT_NE(made, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
-    ASSERT_NE(view, nullptr);
+    MainFrame* frame = nullptr;
+    ZentarBaseDoc* made = nullptr;
+    ZentarView* view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject(app, frame, made, view, QStringLiteral("Kor-4 Setup")));
     CoRegistry* reg = &made->GetCoRegistry();
 
     // Motion > Profiles: the project holds two profiles, whose states the
@@ -1338,25 +1300,16 @@ TEST_F(DownloadedMotion, TheVirtualMasterAndGearingRunFromTheirPagesAndTheStatus
     ASSERT_TRUE(menus::Choose(frame, "&File", "&Save"));
     ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
-    ASSERT_TRUE(ProcessUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return kor4->GetDocuments().empty();
-    }));
-    ASSERT_TRUE(menus::Choose(frame, "&File", "&Open..."));
-    ASSERT_TRUE(ProcessUntil([&] { return kor4->GetDocuments().size() == 1u; })) << AllBoxes();
-    made = dynamic_cast<ZentarBaseDoc*>(kor4->GetDocuments().front());
-    ASSERT_NE(made, nullptr);
+    made = OpenedAgain(frame, FindTemplate(app, kKor4Template));
+    ASSERT_NE(made, nullptr) << AllBoxes();
     view = dynamic_cast<ZentarView*>(made->GetFirstView());
     ASSERT_NE(view, nullptr);
     reg = &made->GetCoRegistry();  // the reopened project's
     EXPECT_EQ(ProjectValue(*reg, "VirtualMaster.Dist"), masterDist);
     EXPECT_EQ(ProjectValue(*reg, "Profile.TableSize"), 2);
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
-    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made, roundtrip::kKor4Module));
+    ASSERT_NO_FATAL_FAILURE(MadeForTheDrive(*made, roundtrip::kKor4Module));
     boxes.clear();
-    PickFirstScannedDevice(nullptr, nullptr);
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
-    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheMenu(frame, *made));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     EXPECT_EQ(DriveValue(sim, "20669,9239"), 1);  // VirtualMaster.VirtualMasterEnable
     EXPECT_EQ(DriveValue(sim, "20669,8198"), masterDist);  // VirtualMaster.Dist
@@ -1464,7 +1417,7 @@ TEST_F(DownloadedMotion, TheVirtualMasterAndGearingRunFromTheirPagesAndTheStatus
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
 
     // Device > Upload Drive into a new project: it holds what was typed.
-    ZentarBaseDoc* uploaded = NewProjectThroughMenu(app, kor4, QStringLiteral("Kor-4 Setup"));
+    ZentarBaseDoc* uploaded = NewOfKind(app, QStringLiteral("Kor-4 Setup"));
     ASSERT_NE(uploaded, nullptr);
     ASSERT_NO_FATAL_FAILURE(UploadDriveInto(*uploaded, frame));
     EXPECT_EQ(ProjectValue(uploaded->GetCoRegistry(), "VirtualMaster.Dist"), masterDist);

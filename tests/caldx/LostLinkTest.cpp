@@ -16,6 +16,7 @@
 #include "tests/caldx/DriveForProject.h"
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
+#include "tests/caldx/ProjectForTheDrive.h"
 #include "tests/caldx/ScannerChoice.h"
 #include "tests/caldx/UserHands.h"
 #include "tests/sim/SimDevice.h"
@@ -34,15 +35,8 @@ using namespace aft;
 
 namespace lostlink {
 
-constexpr UINT kKor3 = 3290;
-
-class LostLink : public roundtrip::SerialDriveTest {
+class LostLink : public roundtrip::ProjectForTheDriveTest {
 protected:
-    int WarmStarts() {
-        const std::string d = sim.Command(R"({"cmd":"regdev_dump"})");
-        const size_t at = d.find("\"warm_starts\": ");
-        return at == std::string::npos ? -1 : std::atoi(d.c_str() + at + 15);
-    }
     // How many registry stream blocks (function 0x5A to unit 1) the drive
     // took since its log was cleared.
     int StreamBlocks() {
@@ -79,12 +73,8 @@ TEST_F(LostLink, ADownloadWhoseLineGoesSilentFailsThenReconnectAndDownloadSuccee
     AServerApp app(InstanceNamed("CaldxLostLink-"));
     MainFrame* frame = Started(app, QSize(1100, 800));
     ASSERT_NE(frame, nullptr);
-    QdMultiDocTemplate* kor3 = FindTemplate(app, kKor3);
-    ASSERT_NE(kor3, nullptr);
-    ZentarBaseDoc* doc = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ZentarBaseDoc* doc = NewKor3ForTheDrive(app);
     ASSERT_NE(doc, nullptr);
-    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*doc));
-    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *doc));
     auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
     ASSERT_NE(view, nullptr);
     auto lineVoltage = [&] { return roundtrip::ProjectValue(doc->GetCoRegistry(), "MotorAxis.LineVoltage"); };

@@ -153,6 +153,22 @@ protected:
         return Choose(frame, "&File", "&Open...");
     }
     size_t OpenProjects() const { return frame->MdiArea()->subWindowList().size(); }
+    // File > Save of the project of the kind into `file` of the home
+    // folder, File > Close and File > Open of it: the project opened again,
+    // alone, with its menu shown; null when any step fails.
+    ZentarBaseDoc* SavedClosedAndOpened(UINT kind, const std::string& file) {
+        const std::string path = home.File(file);
+        std::filesystem::remove(path);
+        savePath = path;
+        EXPECT_TRUE(Choose(frame, "&File", "&Save"));
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        if (!std::filesystem::exists(path) || !Choose(frame, "&File", "&Close")) return nullptr;
+        openPath = path;
+        ZentarBaseDoc* reopened = OpenedAgain(frame, Template(kind));
+        const bool shown = reopened && ProcessUntil([&] { return OpenProjects() == 1 && frame->GetMenuId() == kind; });
+        EXPECT_TRUE(shown) << "the project of " << file << " is not open with its menu shown";
+        return shown ? reopened : nullptr;
+    }
     // The name of the project's user program, as its page changes it (the
     // description data does not mark the program items as kept: the test does).
     static void Change(ZentarBaseDoc& doc, const std::string& name) {
@@ -684,19 +700,7 @@ TEST_F(MenusTest, ASlavesIpAddressTypedIntoTheModbusMasterGridIsKept) {
     EXPECT_TRUE(ProcessUntil([&] { return grid->Model().index(1, kIpColumn).data().toString() == "127.0.0.5"; }))
         << grid->Model().index(1, kIpColumn).data().toString().toStdString();
 
-    const std::string path = home.File("slaves.VyxP");
-    std::filesystem::remove(path);
-    savePath = path;
-    ASSERT_TRUE(Choose(frame, "&File", "&Save"));
-    ASSERT_TRUE(std::filesystem::exists(path));
-    ASSERT_TRUE(Choose(frame, "&File", "&Close"));
-    ASSERT_TRUE(ProcessUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return OpenProjects() == 0;
-    }));
-    ASSERT_TRUE(Open(path));
-    ASSERT_TRUE(ProcessUntil([&] { return OpenProjects() == 1 && frame->GetMenuId() == 3321u; }));
-    auto* reopened = dynamic_cast<ZentarBaseDoc*>(frame->GetActiveQdDoc());
+    ZentarBaseDoc* reopened = SavedClosedAndOpened(3321, "slaves.VyxP");
     ASSERT_NE(reopened, nullptr);
     TqlVariant kept;
     ASSERT_EQ(reopened->GetCoRegistry().GetAttribute(kAddress, ATTR_cvxValue, kept), S_OK);
@@ -732,19 +736,7 @@ TEST_F(MenusTest, TheProfibusAddressTypedOnItsPageIsKept) {
     EXPECT_EQ(QString::fromStdString(typed.GetText()).trimmed(), QStringLiteral("12"));
     EXPECT_TRUE(doc->IsProjectModified());
 
-    const std::string path = home.File("profibus.kor3");
-    std::filesystem::remove(path);
-    savePath = path;
-    ASSERT_TRUE(Choose(frame, "&File", "&Save"));
-    ASSERT_TRUE(std::filesystem::exists(path));
-    ASSERT_TRUE(Choose(frame, "&File", "&Close"));
-    ASSERT_TRUE(ProcessUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return OpenProjects() == 0;
-    }));
-    ASSERT_TRUE(Open(path));
-    ASSERT_TRUE(ProcessUntil([&] { return OpenProjects() == 1 && frame->GetMenuId() == 3298u; }));
-    auto* reopened = dynamic_cast<ZentarBaseDoc*>(frame->GetActiveQdDoc());
+    ZentarBaseDoc* reopened = SavedClosedAndOpened(3298, "profibus.kor3");
     ASSERT_NE(reopened, nullptr);
     view = shownPage(*reopened);
     ASSERT_NE(view, nullptr);
@@ -1346,19 +1338,7 @@ TEST_F(MenusTest, VariablesDraggedOntoTheDeviceNetAssemblyBlocksAreKept) {
     ASSERT_EQ(reg.GetAttribute("Devicenet.DnAssembly.TableSize", ATTR_cvxValue, count), S_OK);
     EXPECT_EQ(static_cast<long>(count), 2);
 
-    const std::string path = home.File("assembly.kor3");
-    std::filesystem::remove(path);
-    savePath = path;
-    ASSERT_TRUE(Choose(frame, "&File", "&Save"));
-    ASSERT_TRUE(std::filesystem::exists(path));
-    ASSERT_TRUE(Choose(frame, "&File", "&Close"));
-    ASSERT_TRUE(ProcessUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return OpenProjects() == 0;
-    }));
-    ASSERT_TRUE(Open(path));
-    ASSERT_TRUE(ProcessUntil([&] { return OpenProjects() == 1 && frame->GetMenuId() == 3301u; }));
-    auto* reopened = dynamic_cast<ZentarBaseDoc*>(frame->GetActiveQdDoc());
+    ZentarBaseDoc* reopened = SavedClosedAndOpened(3301, "assembly.kor3");
     ASSERT_NE(reopened, nullptr);
     TqlVariant kept;
     ASSERT_EQ(reopened->GetCoRegistry().GetAttribute("Devicenet.DnAssembly.TableSize", ATTR_cvxValue, kept), S_OK);
