@@ -605,6 +605,13 @@ DescNode* DescNode::ResolveSegment(const char*& p, const char* end, bool& byId) 
     } else {
         child = FindNamedChild(token);
     }
+    // An instance may be named by a word the registry also knows (an I/O
+    // function named "ifnStop"): where the word's id finds no child, the
+    // name finds the instance.
+    if (!child && id != 0 && !IsInstance(id) && IsDataNode()) {
+        child = FindNamedChild(token);
+        if (child) byId = false;
+    }
     return child;
 }
 

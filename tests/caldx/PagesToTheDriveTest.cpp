@@ -49,10 +49,14 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTimer>
+#include <QTreeView>
+#include <QAbstractButton>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -673,6 +677,149 @@ TEST_P(RegisterMappedTravel, AVyxIProjectEditedOnItsPagesIsSavedDownloadedAndUpl
     std::filesystem::remove(path);
 }
 INSTANTIATE_TEST_SUITE_P(Lines, RegisterMappedTravel, ::testing::Values(Line::Tcp, Line::Serial), LineName);
+
+// A register-mapped drive's I/O set up on its Digital Inputs page and its
+// axis jogged from its Jog page, as a user works: File > New Vyx-I Setup,
+// on Digital Inputs a line's row clicked and its debounce time typed, a
+// function's row clicked and Always Active ticked, File > Save As, File >
+// Close and File > Open: the reopened page lists both settings. The project
+// goes to the drive with Device > Download; with the drive's enable input
+// switched on, the Jog page's forward button held moves the axis: its
+// position field and the status bar show the drive's position growing, in
+// the project's units, and the release stops it.
+class RegisterMappedIoAndJog : public LineTravel {
+protected:
+    // The row of one of the shown page's lists (not the project tree) whose
+    // column shows the text, clicked; the list, or null when none shows it.
+    static QTreeView* ClickListRow(ZentarView* view, const QString& text) {
+        QWidget* page = view->GetSoftView() ? view->GetSoftView()->GetWindow() : nullptr;
+        if (!page) return nullptr;
+        for (QTreeView* list : page->findChildren<QTreeView*>()) {
+            if (!list->isVisibleTo(page)) continue;
+            QAbstractItemModel* model = list->model();
+            for (int column = 0; model && column < model->columnCount(); ++column) {
+                const QModelIndexList hits = model->match(model->index(0, column), Qt::DisplayRole, text, 1,
+                                                          Qt::MatchExactly | Qt::MatchRecursive);
+                if (hits.isEmpty()) continue;
+                list->scrollTo(hits.front());
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(hits.front()).center());
+                QApplication::processEvents();
+                return list;
+            }
+        }
+        return nullptr;
+    }
+    // What the list shows in the column on the row whose column 1 shows the name.
+    static std::string ShownBeside(QTreeView* list, const QString& name, int column) {
+        QAbstractItemModel* model = list ? list->model() : nullptr;
+        if (!model) return "<no list>";
+        const QModelIndexList hits =
+            model->match(model->index(0, 1), Qt::DisplayRole, name, 1, Qt::MatchExactly | Qt::MatchRecursive);
+        if (hits.isEmpty()) return "<no row>";
+        return model->index(hits.front().row(), column, hits.front().parent()).data().toString().trimmed().toStdString();
+    }
+    static QAbstractButton* ButtonNamed(ZentarView* view, const QString& text) {
+        QWidget* page = view->GetSoftView() ? view->GetSoftView()->GetWindow() : nullptr;
+        if (!page) return nullptr;
+        for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(page) && b->text().trimmed() == text) return b;
+        return nullptr;
+    }
+    static std::string RangePane(ZentarView* view) {
+        view->UpdatePanes();
+        TqlSplitterView::PaneState range;
+        return view->GetPaneState(ZentarView::ID_PANE_RANGE, range) && range.enabled ? range.text : std::string();
+    }
+    static double Number(const std::string& text) {
+        char* end = nullptr;
+        const double at = std::strtod(text.c_str(), &end);
+        return end && end != text.c_str() ? at : std::nan("");
+    }
+};
+TEST_P(RegisterMappedIoAndJog, TheIoSetUpIsKeptBySaveAndTheJogButtonMovesTheDrive) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"vyxi"})"));
+    const std::string path = home.File("io.vyx");
+    std::filesystem::remove(path);
+    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
+        dlg.Answer(path, FALSE);
+        return true;
+    });
+    AServerApp app(OpeningChosen("CaldxRegisterMappedIo-", path));
+    ASSERT_TRUE(app.InitInstance({}));
+    MainFrame* frame = app.Frame();
+    frame->resize(1100, 800);
+    QdMultiDocTemplate* tmpl = FindTemplate(app, VyxDoc::kTemplateVyxI);
+    ASSERT_NE(tmpl, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Vyx-I Setup"));
+    ASSERT_NE(made, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Digital Inputs")));
+    ASSERT_NE(ClickListRow(view, QStringLiteral("Line 02")), nullptr);
+    QLineEdit* debounce = hands::Field(view, QStringLiteral("Debounce Time"));
+    ASSERT_NE(debounce, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return debounce->isEnabled(); }));
+    hands::Type(debounce, QStringLiteral("7"));
+    ASSERT_NE(ClickListRow(view, QStringLiteral("Stop")), nullptr);
+    QAbstractButton* always = ButtonNamed(view, QStringLiteral("Always Active"));
+    ASSERT_NE(always, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return always->isEnabled(); }));
+    QTest::mouseClick(always, Qt::LeftButton, {}, QPoint(6, always->height() / 2));
+    ASSERT_TRUE(ProcessUntil([&] { return always->isChecked(); }));
+
+    ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+    ZentarBaseDoc* reopened = OpenedAgain(frame, tmpl);
+    ASSERT_NE(reopened, nullptr);
+    view = dynamic_cast<ZentarView*>(reopened->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Digital Inputs")));
+    QTreeView* lines = ClickListRow(view, QStringLiteral("Line 02"));
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(ShownBeside(lines, QStringLiteral("Line 02"), 3), "Debounce: 7");
+    EXPECT_EQ(hands::Shown(view, QStringLiteral("Debounce Time")), "7");
+    QTreeView* functions = ClickListRow(view, QStringLiteral("Stop"));
+    ASSERT_NE(functions, nullptr);
+    EXPECT_EQ(ShownBeside(functions, QStringLiteral("Stop"), 2), "Always Active");
+
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*reopened));
+    EXPECT_EQ(Travel(frame, "Down&load"), "Download to Device ID 1");
+    ASSERT_TRUE(reopened->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Jog")));
+    QLineEdit* position = hands::Field(view, QStringLiteral("Posn Feedback"));
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(hands::Beside(view, QStringLiteral("Posn Feedback")), "revs");
+    EXPECT_EQ(hands::Beside(view, QStringLiteral("Vel Feedback")), "revs/m");
+    ASSERT_TRUE(ProcessUntil([&] { return Number(RangePane(view)) == 0; })) << RangePane(view);
+    QAbstractButton* forward = ButtonNamed(view, QStringLiteral(">"));
+    ASSERT_NE(forward, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return forward->isEnabled(); }));
+    QTest::mousePress(forward, Qt::LeftButton);
+    EXPECT_TRUE(ProcessUntil([&] { return Number(position->text().toStdString()) > 0.5; }))
+        << "the axis does not move: " << position->text().toStdString();
+    EXPECT_TRUE(ProcessUntil([&] { return Number(RangePane(view)) > 0.5; })) << RangePane(view);
+    QTest::mouseRelease(forward, Qt::LeftButton);
+    // Units, not "?": the position in the distance units, the velocity in the velocity units.
+    EXPECT_NE(RangePane(view).find(" revs @ "), std::string::npos) << RangePane(view);
+    EXPECT_EQ(RangePane(view).find('?'), std::string::npos) << RangePane(view);
+    // Released, the axis stands where the page and the status bar show it.
+    ASSERT_TRUE(ProcessUntil([&] { return hands::Shown(view, QStringLiteral("Vel Feedback")) == "0.0"; }))
+        << hands::Shown(view, QStringLiteral("Vel Feedback"));
+    const std::string stood = position->text().toStdString();
+    EXPECT_TRUE(ProcessUntil([&] { return RangePane(view).rfind(stood + " revs @ 0.0", 0) == 0; }))
+        << RangePane(view) << " after " << stood;
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+    std::filesystem::remove(path);
+}
+INSTANTIATE_TEST_SUITE_P(Lines, RegisterMappedIoAndJog, ::testing::Values(Line::Serial), LineName);
 
 // A register-mapped project set up on its pages and kept as XML, as a user
 // works: File > New, a value typed on the Setup page (the project now asks

@@ -385,3 +385,64 @@ TEST(RegistryRoundTrip, RegisterMappedProjectsKeepTheirSettingsFromTheShippedDat
         EXPECT_EQ(got.GetText().substr(0, 6), "Feeder");
     }
 }
+
+// The digital I/O set up on the input and output pages (a function's
+// options and the line it is wired to, a line's debounce time and options)
+// and the Graph page's capture settings are kept by a saved register-mapped
+// project and come back when it is opened: the functions and lines are
+// named by words the registry also knows ("ifnStop", "Line01"). Forcing a
+// line is an online action and is not kept.
+TEST(RegistryRoundTrip, RegisterMappedProjectsKeepTheirIoAndCaptureSettings) {
+    plat::ScopedMessageBoxAnswer boxes;
+    constexpr RegistryIdType kInputFunction = 0x509E, kInputLine = 0x509F, kOutputFunction = 0x50A3,
+                             kOutputLine = 0x50A4, kGraph = 0x508E;
+    struct Setting {
+        Addr at;
+        long value;
+        const char* what;
+    };
+    const Setting settings[] = {
+        {Addr{kInputFunction, 0xA100, 0x23B9}, 1, "input function 0 active off"},
+        {Addr{kInputFunction, 0xA102, 0x20EC}, 1, "input function 2 always active"},
+        {Addr{kInputFunction, 0xA100, 0x237C}, 2, "input function 0 wired to line 2"},
+        {Addr{kInputLine, 0x9901, 0x20C5}, 7, "input line 1 debounce"},
+        {Addr{kOutputFunction, 0x9B00, 0x237C}, 1, "output function 0 wired to line 1"},
+        {Addr{kOutputLine, 0x9D01, 0x23B9}, 1, "output line 1 active off"},
+        {Addr{kGraph, 0x22D1}, 5, "capture sample period"},
+        {Addr{kGraph, 0x22D4}, 1, "capture trigger polarity"},
+        {Addr{kGraph, 0x22D2}, 796, "capture trigger location"},
+        {Addr{kGraph, 0x2526}, 32, "capture buffer pages"},
+    };
+    const Setting notKept = {Addr{kInputLine, 0x9901, 0x20A9}, 1, "input line 1 forced"};
+    for (RegTypeEnum type : {REG_KORWYB, REG_KORWYI, REG_KORWYIDN, REG_VYXB, REG_VYXI, REG_VYXIDN, REG_OVM, REG_KOR2OVD}) {
+        SCOPED_TRACE(RegistryTypeRegText(type));
+        CoRegistry source;
+        ASSERT_TRUE(SUCCEEDED(source.Create(type, static_cast<RevEnum>(36))));
+        source._SetCreated();
+        source._InvokeAllCalcs(1);  // the I/O objects make their functions and lines
+        for (const Setting& s : {settings[0], settings[1], settings[2], settings[3], settings[4], settings[5],
+                                 settings[6], settings[7], settings[8], settings[9], notKept}) {
+            TqlVariant v(s.value);
+            ASSERT_EQ(source.SetAttribute(s.at, ATTR_cvxValue, v), S_OK) << s.what;
+        }
+        dltest::TempDir dir;
+        const std::string path = dir.File("project.ex");
+        source._EncodeFile(path.c_str());
+
+        CoRegistry opened;
+        std::string errors;
+        ASSERT_TRUE(opened._DecodeFile(path.c_str(), errors));
+        EXPECT_EQ(errors, "");
+        opened._InvokeAllCalcs(1);
+        for (const Setting& s : settings) {
+            TqlVariant got;
+            ASSERT_EQ(opened.GetAttribute(s.at, ATTR_cvxValue, got), S_OK) << s.what;
+            long n = static_cast<long>(got);
+            if (got.vt == VT_BOOL) n = n ? 1 : 0;
+            EXPECT_EQ(n, s.value) << s.what;
+        }
+        TqlVariant forced;
+        ASSERT_EQ(opened.GetAttribute(notKept.at, ATTR_cvxValue, forced), S_OK);
+        EXPECT_EQ(static_cast<long>(forced), 0) << notKept.what;
+    }
+}

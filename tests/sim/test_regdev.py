@@ -343,6 +343,89 @@ class PreConfigurationTest(unittest.TestCase):
         self.assertIsNotNone(self.m.saved)
 
 
+class RegisterMappedAxisTest(unittest.TestCase):
+    """The register-mapped drive's axis, moved by the control panel's
+    commands as the Jog, Index and Home pages send them."""
+
+    def setUp(self):
+        from drivesim import regmap
+        self.r = regmap
+        self.now = [0.0]
+        self.m = RegisterMap()
+        self.m.as_kind("vyxi")
+        self.m.axis.clock = lambda: self.now[0]
+        self.m.axis.at = 0.0
+        self.put(regmap.TIME_BASE, 1)  # velocities a second
+        self.put(regmap.DIST_DECIMAL, 0)
+        self.put(regmap.VEL_DECIMAL, 0)
+
+    def addr(self, key, n=0):
+        first, count, step, _ = self.m.layout[key]
+        return first + n * step, count
+
+    def put(self, key, value, n=0):
+        a, count = self.addr(key, n)
+        data = (value & ((1 << 16 * count) - 1)).to_bytes(2 * count, "big")
+        reply = self.m.dispatch(bytes([1, 16]) + a.to_bytes(2, "big") + count.to_bytes(2, "big") +
+                                bytes([2 * count]) + data)
+        self.assertEqual(reply[1], 16, reply.hex())
+
+    def get(self, key):
+        a, count = self.addr(key)
+        data = self.m.dispatch(bytes([1, 3]) + a.to_bytes(2, "big") + count.to_bytes(2, "big"))[3:]
+        return int.from_bytes(data, "big", signed=True)
+
+    def command(self, opcode, argument=0):
+        self.put(self.r.ARGUMENT, argument)
+        self.put(self.r.OPCODE, opcode)
+
+    def after(self, seconds):
+        self.now[0] += seconds
+        return self.get(self.r.POSN_FEEDBACK)
+
+    def test_motions(self):
+        r = self.r
+        self.m.set_enable_input(True)
+        self.put(r.PRESET_VELOCITY, 50, 0)
+        self.put(r.PRESET_VELOCITY, 200, 1)
+        cases = [
+            # (what, command, argument, seconds, position after, velocity while it runs)
+            ("jog forward at the first preset", r.JOG_START, 0, 2, 100, 50),
+            ("fast jog reverse at the second preset", r.JOG_START, 3, 1, -100, -200),
+            ("a jog's stop", r.JOG_STOP, 0, 5, -100, 0),
+            ("home back to 0 and ends", r.HOME, 0, 60, 0, 0),
+            ("index 2 its distance and ends", r.START_INDEX, 2, 60, 300, 0),
+        ]
+        self.put(r.INDEX_DIST, 300, 2)
+        self.put(r.INDEX_VEL, 30, 2)
+        for what, opcode, argument, seconds, position, velocity in cases:
+            with self.subTest(what):
+                self.command(opcode, argument)
+                self.assertEqual(self.after(seconds), position)
+                self.assertEqual(self.get(r.VEL_FEEDBACK), velocity)
+
+    def test_a_disabled_or_faulted_drive_does_not_move(self):
+        r = self.r
+        self.command(r.JOG_START, 0)
+        self.assertEqual(self.after(2), 0)
+        self.m.set_enable_input(True)
+        self.command(r.JOG_START, 0)
+        self.assertEqual(self.after(1), r.DEFAULT_VEL)
+        self.m.raise_fault(4)
+        self.assertEqual(self.get(r.FAULTS), 4)
+        self.assertEqual(self.after(1), r.DEFAULT_VEL)
+        self.command(r.JOG_START, 0)
+        self.assertEqual(self.after(1), r.DEFAULT_VEL)
+        self.put(r.FAULT_RESET, 1)
+        self.assertEqual(self.get(r.FAULTS), 0)
+        self.command(r.JOG_START, 2)
+        self.assertEqual(self.after(1), 0)
+        self.assertEqual(self.get(r.INPUT_LINES) & 1, 1)
+        self.m.set_enable_input(False)
+        self.assertEqual(self.after(1), 0)
+        self.assertEqual(self.get(r.INPUT_LINES) & 1, 0)
+
+
 class AfterWarmStartTest(unittest.TestCase):
     """A parameter the drive changes itself some time after a warm start."""
 

@@ -32,7 +32,8 @@ Commands (field "cmd"):
   regdev_reads   path                  -> {"ok": true, "reads": n}  reads of path answered with a value
   drive_fault    [bits]                the drive takes a drive fault: its motion ends, it is
                                          disabled, the fault bitmap of its kind gets the bits (the
-                                         Kor drives' Fault.DriveFaultsBitmap, the Vyx-P drive's
+                                         Kor drives' and the register-mapped drive's
+                                         Fault.DriveFaultsBitmap, the Vyx-P drive's
                                          Fault.FaultBitmap1, the option module's
                                          Xol4Error.RkDriveErrorsBitmap) and its log an entry;
                  [trip]                the option module's host drive's trip code for bit 0
@@ -40,7 +41,8 @@ Commands (field "cmd"):
   enable_input   on                    the drive's enable input (wired on a bench): while it is
                                          on and no fault is active the drive is enabled
                                          (MotorAxis.DriveEnableStatus; the option module's drive
-                                         also 8.09); off by default, the drive disabled
+                                         also 8.09; the register-mapped drive's is its discrete
+                                         input 0); off by default, the drive disabled
   regdev_remove  path
   regdev_error   path, code [, count]  the next count requests for path get that error code
   regdev_dump    -> {"ok": true, "store": {"5001.2001": hex}, "handshakes": [...], "warm_starts": n}
@@ -179,10 +181,16 @@ class ControlServer:
                 setattr(d, c["key"], c["value"])
                 return {"ok": True}
             if cmd == "drive_fault":
+                if d.regmap.axis:
+                    d.regmap.raise_fault(int(c.get("bits", 1)))
+                    return {"ok": True}
                 d.regdev.raise_fault(int(c.get("bits", 1)), d.fault_kind(),
                                      int(c.get("trip", diaghist.TRIP_OVER_CURRENT)))
                 return {"ok": True}
             if cmd == "enable_input":
+                if d.regmap.axis:
+                    d.regmap.set_enable_input(c["on"])
+                    return {"ok": True}
                 d.set_enable_input(c["on"])
                 return {"ok": True}
             if cmd.startswith("regdev_"):

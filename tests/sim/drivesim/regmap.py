@@ -18,6 +18,8 @@ copy of the holding registers in `saved`. Every value written to the key
 register is kept in `key_writes`.
 """
 
+import time
+
 # The guard value shared with the host.
 KEY_VALUE = 0x5A3C
 
@@ -53,7 +55,8 @@ SAVE_PARAMETER = (0x50A2, 0x23B5)
 
 def _described():
     """The described registers: {register: default word}, and the register
-    of each (object id, parameter id) of no instance kind."""
+    of each (object id, parameter id) of no instance kind, its registers and
+    its instances' increment."""
     from . import regdesc
     db = regdesc.database()
     words, first = {}, {}
@@ -65,7 +68,7 @@ def _described():
             for i in range(count):
                 words[base + i] = int.from_bytes(data[2 * i:2 * i + 2], "big")
         first[key] = start - 40001
-    return words, first
+    return words, first, {k: (v[0] - 40001, v[1], v[2], v[3]) for k, v in db.registers.items()}
 
 
 class RegisterMap:
@@ -83,7 +86,11 @@ class RegisterMap:
         self.jobs = {}
         self.saved = None
         self.key_writes = []
-        self.defaults, self.described = _described()
+        self.defaults, self.described, self.layout = _described()
+        from . import regdesc
+        self.instances = regdesc.database().register_instances
+        self.axis = None  # the moving axis of a drive of a kind (as_kind)
+        self.faults = 0
         for a, v in self.defaults.items():
             self.holding.setdefault(a, v)
 
@@ -103,6 +110,7 @@ class RegisterMap:
         self.inputs[0] = 0
         self.set_roles(key=self.described[KEY_PARAMETER] + 1, erase=self.described[ERASE_PARAMETER] + 1,
                        save=self.described[SAVE_PARAMETER] + 1, busy_reads=2)
+        self.axis = Axis(self)
 
     def set_roles(self, key=None, erase=None, save=None, guarded=(), busy_reads=1):
         self.roles = {k: v for k, v in (("key", key), ("erase", erase), ("save", save)) if v is not None}
@@ -149,6 +157,26 @@ class RegisterMap:
         return bytes([adu[0], adu[1] | 0x80, code])
 
     def dispatch(self, adu):
+        if self.axis:
+            self.axis.settle()
+        answer = self._dispatch(adu)
+        if self.axis and adu[1] in (6, 16) and not answer[1] & 0x80:
+            first = int.from_bytes(adu[2:4], "big")
+            count = 1 if adu[1] == 6 else int.from_bytes(adu[4:6], "big")
+            self.axis.written(range(first, first + count))
+        return answer
+
+    def set_enable_input(self, on):
+        """The drive's enable input (discrete input 0), as it is wired on a bench."""
+        self.inputs[0] = 1 if on else 0
+        if self.axis:
+            self.axis.settle()
+
+    def raise_fault(self, bits):
+        if self.axis:
+            self.axis.fault(bits)
+
+    def _dispatch(self, adu):
         fn = adu[1]
         if fn in (1, 2, 3, 4, 5, 6):
             if len(adu) != 6:
@@ -208,3 +236,161 @@ class RegisterMap:
                 self._written(addr + i, self.holding[addr + i])
             return bytes(adu[:6])
         return self._exc(adu, 1)
+
+
+# The items of the axis, by (object id, parameter id).
+OPCODE, ARGUMENT = (0x509C, 0x2385), (0x509C, 0x2386)  # ControlPanel
+POSN_FEEDBACK, POSN_COMMAND = (0x50A5, 0x204E), (0x50A5, 0x2103)  # PositionGroup
+VEL_FEEDBACK, VEL_COMMAND = (0x50AE, 0x204F), (0x50AE, 0x2105)  # VelocityGroup
+DIST_DECIMAL, VEL_DECIMAL, TIME_BASE = (0x50AD, 0x2355), (0x50AD, 0x206E), (0x50AD, 0x2014)  # UserUnit
+PRESET_VELOCITY = (0x9EFF, 0x253D)  # PresetInstance.PresetVelocity
+INDEX_VEL, INDEX_DIST = (0x80FF, 0x2005), (0x80FF, 0x2006)  # IndexInstance
+HOME_VEL = (0x5013, 0x2005)
+FAULTS, FAULT_RESET = (0x5019, 0x2069), (0x5019, 0x2078)  # Fault.DriveFaultsBitmap, Reset
+INPUT_LINES = (0x509F, 0x23AB)  # InputLine.StatusBitmap: bit 0 the drive-enable input
+# The control panel's commands, as the Jog, Index and Home pages send them: the opcode
+# written after its argument (a jog's 0 forward, 1 forward fast, 2 reverse, 3 reverse fast; an
+# index's number).
+HOME, START_INDEX, JOG_START, JOG_STOP = 0x8001, 0x8002, 0x8004, 0x8005
+# Derived: the description data give the register-mapped drives no jog velocity: the drive
+# jogs at its first velocity preset (a fast jog at its second), and at DEFAULT_VEL while that
+# preset is 0; a home or an index with no velocity runs at DEFAULT_VEL too.
+DEFAULT_VEL = 1000
+
+
+class Axis:
+    """The axis of the register-mapped drive, brought up to the present at
+    every request: a jog runs until its stop, an index runs its Dist at its
+    Vel and ends, a home runs back to position 0 and ends. Positions are
+    held as the drive reports them, in the user distance units at their
+    decimals (UserUnit.DistDecimal); velocities in the user velocity units
+    at theirs (UserUnit.VelDecimal), a second (UserUnit.TimeBase 1) or a
+    minute (any other time base). The axis moves only while the drive is
+    enabled (its enable input, discrete input 0, on, which bit 0 of
+    InputLine.StatusBitmap reports too) and holds no fault; a fault or the
+    input switched off ends the motion."""
+
+    def __init__(self, drive, clock=time.monotonic):
+        self.drive = drive
+        self.clock = clock
+        self.at = clock()
+        self.pos = 0.0
+        self.vel = 0.0  # velocity units
+        self.mode = None  # ("jog",), ("index", distance left), ("home",)
+
+    def _address(self, key, n=0):
+        first, count, step, _type = self.drive.layout[key]
+        return first + n * step, count
+
+    def get(self, key, n=0):
+        if key not in self.drive.layout:
+            return 0
+        a, count = self._address(key, n)
+        value = 0
+        for i in range(count):
+            value = value << 16 | (self.drive.holding.get(a + i, 0) & 0xFFFF)
+        signed = self.drive.layout[key][3] in (1, 2)
+        if signed and value >= 1 << (16 * count - 1):
+            value -= 1 << (16 * count)
+        return value
+
+    def put(self, key, value, n=0):
+        if key not in self.drive.layout:
+            return
+        a, count = self._address(key, n)
+        value = int(value) & ((1 << (16 * count)) - 1)
+        for i in range(count):
+            self.drive.holding[a + i] = (value >> (16 * (count - 1 - i))) & 0xFFFF
+
+    def touches(self, key, addrs, n=0):
+        if key not in self.drive.layout:
+            return False
+        a, count = self._address(key, n)
+        return any(a <= x < a + count for x in addrs)
+
+    def enabled(self):
+        return bool(self.drive.inputs.get(0)) and self.drive.faults == 0
+
+    def _per_second(self, velocity):
+        """A velocity in position units a second."""
+        dist = 10 ** self.get(DIST_DECIMAL)
+        vel = 10 ** self.get(VEL_DECIMAL)
+        per = 1 if self.get(TIME_BASE) == 1 else 60
+        return velocity * dist / vel / per
+
+    def settle(self):
+        now = self.clock()
+        dt, self.at = now - self.at, now
+        if self.mode and not self.enabled():
+            self.stop()
+        elif self.mode:
+            step = self._per_second(self.vel) * dt
+            if self.mode[0] == "index":
+                left = self.mode[1]
+                if abs(step) >= abs(left):
+                    self.pos += left
+                    self.stop()
+                else:
+                    self.pos += step
+                    self.mode = ("index", left - step)
+            elif self.mode[0] == "home":
+                if abs(step) >= abs(self.pos):
+                    self.pos = 0.0
+                    self.stop()
+                else:
+                    self.pos += step
+            else:
+                self.pos += step
+        self.publish()
+
+    def publish(self):
+        lines = self.get(INPUT_LINES) & ~1
+        self.put(INPUT_LINES, lines | (1 if self.drive.inputs.get(0) else 0))
+        for key in (POSN_FEEDBACK, POSN_COMMAND):
+            self.put(key, round(self.pos))
+        for key in (VEL_FEEDBACK, VEL_COMMAND):
+            self.put(key, round(self.vel))
+
+    def stop(self):
+        self.mode = None
+        self.vel = 0.0
+
+    def _run(self, velocity, sign=1):
+        return (abs(velocity) or DEFAULT_VEL) * sign
+
+    def written(self, addrs):
+        """A write of the addresses was taken; the model answers the commands among them."""
+        self.settle()
+        if self.touches(FAULT_RESET, addrs) and self.get(FAULT_RESET):
+            self.drive.faults = 0
+            self.put(FAULTS, 0)
+            self.put(FAULT_RESET, 0)
+        if not self.touches(OPCODE, addrs):
+            return
+        opcode, argument = self.get(OPCODE) & 0xFFFF, self.get(ARGUMENT)
+        if opcode == JOG_STOP:
+            self.stop()
+        elif not self.enabled():
+            pass  # a disabled drive takes no motion
+        elif opcode == JOG_START and 0 <= argument <= 3:
+            preset = self.get(PRESET_VELOCITY, 1 if argument in (1, 3) else 0)
+            self.vel = self._run(preset, -1 if argument >= 2 else 1)
+            self.mode = ("jog",)
+        elif opcode == START_INDEX and 0 <= argument < self.drive.instances:
+            dist = self.get(INDEX_DIST, argument)
+            self.vel = self._run(self.get(INDEX_VEL, argument), -1 if dist < 0 else 1)
+            self.mode = ("index", float(dist)) if dist else None
+            if not dist:
+                self.vel = 0.0
+        elif opcode == HOME and self.pos:
+            self.vel = self._run(self.get(HOME_VEL), -1 if self.pos > 0 else 1)
+            self.mode = ("home",)
+        self.publish()
+
+    def fault(self, bits):
+        """A drive fault: the motion ends and the fault bitmap holds the bits until Fault.Reset."""
+        self.settle()
+        self.drive.faults |= bits
+        self.put(FAULTS, self.drive.faults)
+        self.stop()
+        self.publish()
