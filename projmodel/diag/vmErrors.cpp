@@ -157,8 +157,11 @@ void vmErrors::_EnableOnlineControls(BOOL online) {
     EnableControl(kResetButton, online);
     EnableControl(kReference, online);
     ShowControl(kReference, online);
-    for (UINT id : {40314u, 40312u, 40317u, 40315u, 40316u, 40462u, 40461u, 40460u, 42615u, 42613u, 42614u, 42610u,
-                    42611u, 42621u, 42619u, 42620u, 42616u, 42617u, 44363u, 44364u, 44365u, kReportButton, kReread})
+    // The drive's power-up and run times: each value with its units and its
+    // title, so that offline none of them looks as if it still read the drive.
+    for (UINT id : {40312u, 40313u, 40314u, 40315u, 40316u, 40317u, 40460u, 40461u, 40462u, 42610u, 42611u, 42612u,
+                    42613u, 42614u, 42615u, 42616u, 42617u, 42618u, 42619u, 42620u, 42621u, 44363u, 44364u, 44365u,
+                    kReportButton, kReread})
         EnableControl(id, online);
     // No device command clears the error counts: the button stays off.
     EnableControl(kClearCounts, FALSE);

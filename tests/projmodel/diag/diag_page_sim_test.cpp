@@ -391,11 +391,25 @@ TEST_F(ErrorPageSim, LogsAssignmentsReportAndOffline) {
                              "\r\n,1,'9", "\r\nError Counts:\r\n", "\r\n,9,", "\r\nDrive Trip Log:\r\n"})
         EXPECT_NE(report.find(part), std::string::npos) << part << report;
 
+    // The drive's power-up and run times (value, units and title of each)
+    // read the drive online.
+    const std::vector<UINT> times = {40312, 40313, 40314, 40315, 40316, 40317, 40460, 40461, 40462, 42610, 42611,
+                                     42612, 42613, 42614, 42615, 42616, 42617, 42618, 42619, 42620, 42621};
+    int shown = 0;
+    for (UINT id : times)
+        if (page->GetControl(id)) {
+            ++shown;
+            EXPECT_TRUE(Enabled(page, id)) << id;
+        }
+    EXPECT_GE(shown, 14) << "the page shows the drive's times with their titles";
+
     // Offline: the log tabs go, the buttons and the slot codes are off, the
-    // wiring's points are no longer polled.
+    // wiring's points are no longer polled; the drive's times, their titles
+    // among them, look off as well.
     uapp().ChangeOnlineStatus(0);
     ASSERT_TRUE(Until([&] { return !Enabled(page, vmLogPage::kResetButton); }));
     EXPECT_FALSE(Enabled(page, vmLogPage::kReportButton));
+    for (UINT id : times) EXPECT_FALSE(Enabled(page, id)) << id;
     EXPECT_EQ(wiring.GetAssignmentsCalcObject()->GetOnlineStatus(), 0);
     TqlVariant slot(7L);
     page->GetAttribute(44363, ATTR_cvxValue, slot);
