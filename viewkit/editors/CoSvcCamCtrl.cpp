@@ -373,6 +373,16 @@ BOOL CoSvcCamCtrl::_UpdateRegistryCamTableArray() {
         return FALSE;
     }
     m_blob = blob;
+    // The table takes each value as the blob stores it, so that the grid and
+    // the chart show what the drive gets, not a digit the fixed point dropped.
+    if (m_table.GetType() != CamTable::kTimedIndex)
+        for (int i = 0; i < m_table.Count(); ++i) {
+            int32_t m = 0, f = 0;
+            if (CamTableArray::ToFixed(m_table.GetMaster(i), m_masterDecimals, m))
+                m_table.SetMaster(i, CamTableArray::FromFixed(m, m_masterDecimals));
+            if (CamTableArray::ToFixed(m_table.GetFollower(i), m_followerDecimals, f))
+                m_table.SetFollower(i, CamTableArray::FromFixed(f, m_followerDecimals));
+        }
     RegistryIdType address[kAddressDepth] = {};
     if (m_cam.CamAddress(camrid::CamTableArray, address)) {
         // The registry's own array, asked for now and let go of at once.

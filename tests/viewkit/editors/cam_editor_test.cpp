@@ -131,6 +131,12 @@ TEST_F(CamEditor, EditsReachTheRegistryAtOnce) {
     // A typed follower, then a cubic segment.
     Type(2, 2, "5.5");
     EXPECT_EQ(Stored().GetFollower(2), 5.5);
+    // A value with more places than the table keeps is shown as the drive
+    // gets it (four follower places: 5.50006 is stored as 5.5, not 5.5001).
+    Type(2, 2, "5.50006");
+    EXPECT_EQ(Stored().GetFollower(2), 5.5);
+    EXPECT_EQ(cam.Table().GetFollower(2), 5.5);
+    EXPECT_EQ(cam.Grid()->model()->data(cam.Grid()->model()->index(2, 2)).toString(), "5.5000");
     Type(2, 3, "5");
     EXPECT_EQ(Stored().GetInterpolation(2), 5);
     // A typing slip keeps the value and writes nothing.
