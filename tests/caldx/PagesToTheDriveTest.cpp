@@ -50,6 +50,7 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeView>
+#include <QListWidget>
 #include <QAbstractButton>
 #include <QtTest/QTest>
 
@@ -686,7 +687,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, RegisterMappedTravel, ::testing::Values(Line::Tc
 // goes to the drive with Device > Download; with the drive's enable input
 // switched on, the Jog page's forward button held moves the axis: its
 // position field and the status bar show the drive's position growing, in
-// the project's units, and the release stops it.
+// the project's units, and the release stops it. A fault the drive takes
+// opens the fault window.
 class RegisterMappedIoAndJog : public LineTravel {
 protected:
     // The row of one of the shown page's lists (not the project tree) whose
@@ -812,6 +814,30 @@ TEST_P(RegisterMappedIoAndJog, TheIoSetUpIsKeptBySaveAndTheJogButtonMovesTheDriv
     EXPECT_TRUE(ProcessUntil([&] { return RangePane(view).rfind(stood + " revs @ 0.0", 0) == 0; }))
         << RangePane(view) << " after " << stood;
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    // The drive takes a fault: the fault window comes up by itself and
+    // names it. (The window runs its own loop: a timer of that loop looks
+    // for it.)
+    std::string listed;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg || dlg->windowTitle() != QStringLiteral("Fault")) return;
+        watch.stop();
+        if (auto* names = dlg->findChild<QListWidget*>())
+            for (int i = 0; i < names->count(); ++i) listed += names->item(i)->text().toStdString() + "\n";
+        for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("OK")) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "the fault window has no OK";
+    });
+    watch.start();
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":4})"));
+    EXPECT_TRUE(ProcessUntil([&] { return !listed.empty() && !QApplication::activeModalWidget(); })) << AllBoxes();
+    EXPECT_NE(listed.find("Commutation"), std::string::npos) << listed;
 
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     app.CloseAllDocuments(TRUE);
