@@ -34,7 +34,9 @@ TABLES = ("coils", "inputs", "input_registers", "holding")
 
 # The drives of the register-mapped families a new project of each is made
 # for (as_kind): the identity block's product sub-group, product id and
-# option ids, and the Quadrel interface revision, base and module.
+# option ids, and the Quadrel interface revision, base and module. The Kor-2
+# module sits on an Ovd drive (sub-group 3), the drive the device scanner
+# lists for a Kor-2 project.
 KINDS = {
     "vyxb": (5, 1, 1, 0, 0, 34, 34),
     "vyxi": (5, 1, 4, 0, 0, 34, 34),
@@ -42,7 +44,7 @@ KINDS = {
     "wyb": (2, 1, 1, 0, 0, 34, 34),
     "wyi": (2, 1, 4, 0, 0, 34, 34),
     "wyidn": (2, 2, 8, 2, 1, 34, 34),
-    "kor2": (1, 11, 4, 0, 0, 30, 34),
+    "kor2": (3, 11, 4, 0, 0, 30, 34),
     "ovm": (3, 11, 1, 0, 0, 34, 34),
 }
 # The parameters that play a role in a pre-configuration, by (object id,
