@@ -63,8 +63,8 @@ RK_READINGS = (
     ((RK_DRIVE, 0x2240), 7),     # SoftwareSubVersion
     ((RK_DRIVE, 0x2241), 102),   # RkPowerUpTimeYearsDays
     ((RK_DRIVE, 0x2242), 1230),  # RkPowerUpTimeHoursMinutes
-    ((RK_DRIVE, 0x2243), 45),    # RkRunTimeYearsDays
-    ((RK_DRIVE, 0x2244), 845),   # RkRunTimeHoursMinutes
+    ((RK_DRIVE, 0x2243), 845),   # RkRunTimeHoursMinutes
+    ((RK_DRIVE, 0x2244), 45),    # RkRunTimeYearsDays
     ((0x501B, 0x2060), 0),       # MasterAxis.AbsolutePosnValid
     # The drive's and the module's errors, none: a drive always holds its
     # error bitmaps.
