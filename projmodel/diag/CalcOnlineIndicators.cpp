@@ -29,6 +29,8 @@ const CalcPublisherItem kVirtual[] = {diag::PolledRow(0, 33, 0x3FF, 0x50BD, 0x24
                                       diag::PolledRow(1, 0, 0x3FF, 0x50BD, 0x200A), kEndRow};
 // Index.<instance>.Initiate.
 const CalcPublisherItem kIndexCommand[] = {diag::PolledRow(0, 0, 0x3FF, 0x5007, 0x80FF, 0x200A), kEndRow};
+// Home.<instance>.Initiate.
+const CalcPublisherItem kHomeCommand[] = {diag::PolledRow(0, 0, 0x3FF, 0x5013, 0x88FF, 0x200A), kEndRow};
 const CalcPublisherItem kSlotErrors[] = {diag::PolledRow(0, 18, 0x4, 0x5064, 0x223A), diag::PolledRow(1, 18, 0x4, 0x5065, 0x223A),
                                          diag::PolledRow(2, 18, 0x4, 0x5066, 0x223A), kEndRow};
 
@@ -111,7 +113,10 @@ CalcOnlineXol4PID::CalcOnlineXol4PID() : CalcOnlineLamps(kPid, {kRed, kRed, kRed
 CalcOnlineTorqueMode::CalcOnlineTorqueMode()
     : CalcOnlineLamps(kTorque, {kGreen, kRed, kGreen, kRed, kRed, kRed}, nullptr) {}
 CalcOnlineVirtual::CalcOnlineVirtual() : CalcOnlineLamps(kVirtual, {}, "CalcOnlineVirtual") {}
-CalcOnlineIndex::CalcOnlineIndex() : CalcOnlineLamps(kIndexCommand, {}, "CalcOnlineIndex") {}
+CalcOnlineIndex::CalcOnlineIndex() : CalcOnlineIndex(kIndexCommand, "CalcOnlineIndex") {}
+CalcOnlineIndex::CalcOnlineIndex(const CalcPublisherItem* table, const char* className)
+    : CalcOnlineLamps(table, {}, className) {}
+CalcOnlineHome::CalcOnlineHome() : CalcOnlineIndex(kHomeCommand, "CalcOnlineHome") {}
 CalcOnlineError::CalcOnlineError() : CalcOnlineLamps(kSlotErrors, {}, "CalcOnlineError") {}
 
 void CalcOnlineError::Changed(ULONG) {

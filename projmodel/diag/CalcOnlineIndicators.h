@@ -105,9 +105,15 @@ public:
     CalcOnlineIndex();
     void Repaint() override {}
 protected:
+    CalcOnlineIndex(const CalcPublisherItem* table, const char* className);
     bool Drives(ULONG) const override { return false; }
     void Changed(ULONG) override {}
     bool AcquiresInInvoke() const override { return false; }
+};
+// The same for one home instance, polled while the home page is online.
+class CalcOnlineHome : public CalcOnlineIndex {
+public:
+    CalcOnlineHome();
 };
 // Polling of the three slots' error status; changes reach the owner on the GUI thread.
 class CalcOnlineError : public CalcOnlineLamps {

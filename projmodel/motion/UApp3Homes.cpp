@@ -61,7 +61,7 @@ void UApp3Home::Print(PrintJob* job) {
 vmHome::vmHome(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
     : MotionInstancePage(dialog, node, view, resources, HomeLayout()) {}
 
-vmHome::~vmHome() = default;
+vmHome::~vmHome() { m_command.SetPollingEnable(FALSE); }
 
 const vmHome::Radio* vmHome::RadioOf(UINT id) {
     static const Radio radios[] = {{kOffsetSpecified, kOffsetTypeControl, 2},
@@ -151,4 +151,20 @@ int vmHome::_UpdateControls() {
     return 1;
 }
 
-void vmHome::ApplyOnline(UINT online) { EnableControl(kInitiate, online == 1 ? TRUE : FALSE); }
+void vmHome::ApplyOnline(UINT online) {
+    EnableControl(kInitiate, online == 1 ? TRUE : FALSE);
+    PollCommand(online == 1);
+}
+
+void vmHome::PollCommand(bool on) {
+    if (on && !m_command.IsAcquired()) {
+        m_command.SetRegistry(_GetRegistryInterface());
+        m_command.SetInstance(static_cast<unsigned short>(NodeInstance()));
+    }
+    m_command.SetPollingEnable(on ? TRUE : FALSE);
+}
+
+int vmHome::_CleanUpNode() {
+    PollCommand(false);
+    return MotionInstancePage::_CleanUpNode();
+}

@@ -2,8 +2,11 @@
 // rebuilt from the registry) with its list page, the node of one home, and
 // its page: the home's parameters with the enable rules of its reference,
 // offset and limit settings, the instance selector, the initiate button
-// (online only), and the Online and Assignments tabs.
+// (online only), and the Online and Assignments tabs. While online the page
+// has the home's Initiate polled, so that its box shows the drive's command:
+// ticked while the home runs, clear once the drive has ended it.
 #pragma once
+#include "projmodel/diag/CalcOnlineIndicators.h"
 #include "projmodel/motion/MotionKit.h"
 
 class vmHomes;
@@ -36,7 +39,8 @@ public:
     static constexpr UINT kOffsetSpecified = 44050, kOffsetCalculated = 44051;  // OffsetType 2 and 1
     static constexpr UINT kSensorAction2 = 44052, kSensorAction1 = 44053;       // OnSensorAction 2 and 1
     static constexpr UINT kInitiate = 44096, kSelector = 44118;
-    static constexpr UINT kOnline = 4025, kOnlineOption = 4168;
+    // The Online tab: the homes' readings, in every family.
+    static constexpr UINT kOnline = 4326, kOnlineOption = 4326;
     static constexpr uint16_t kCompleteMask = 0xF;
     static constexpr RegistryIdType kOffsetType = 0x203B, kOnSensorAction = 0x203E;
 
@@ -47,6 +51,7 @@ public:
     int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int _FirstChangeMapping(UINT controlId) override;
     int _UpdateControls() override;
+    int _CleanUpNode() override;
     using BaseViewManager::GetAttribute;
     using BaseViewManager::SetAttribute;
 
@@ -54,6 +59,8 @@ protected:
     void ApplyOnline(UINT online) override;
 
 private:
+    void PollCommand(bool on);
+    CalcOnlineHome m_command;
     // The radio buttons' parameter controls and the values they stand for.
     struct Radio {
         UINT id;

@@ -497,8 +497,11 @@ TEST_F(DownloadedMotion, AnIndexShowsWhatWasTypedOnItsPageOnlineAndInTheProjectU
     delete frame;
 }
 
-// The home velocity field of a home's page.
-constexpr int kHomeVelField = 41264;
+// The home velocity field of a home's page, its Initiate box, the fields
+// of its Online tab that tell whether the drive's home is in progress or
+// complete, and the index page's PLS Status field, which a home has none of.
+constexpr int kHomeVelField = 41264, kHomeInitiateBox = 41232, kHomeInProgressField = 41225,
+              kHomeCompleteField = 41223, kPlsStatusField = 41379;
 
 // Motion > the collection with that caption, and the page of its instance
 // 0 shown by a click on its row; null when the project holds no such
@@ -569,11 +572,42 @@ TEST_F(DownloadedMotion, AHomeTypedOnItsPageTakesTheDrivesAxisBackToItsReference
     QAbstractButton* initiate = ControlOf<QAbstractButton>(view, kInitiateButton);
     ASSERT_NE(initiate, nullptr);
     ASSERT_TRUE(ProcessUntil([&] { return initiate->isEnabled(); })) << "Initiate stays greyed online";
+    // The page's Online tab shows the home's readings, not an index's.
+    EXPECT_NE(ControlOf<QLineEdit>(view, kHomeInProgressField), nullptr) << "no Command In Progress on the Online tab";
+    EXPECT_EQ(ControlOf<QLineEdit>(view, kPlsStatusField), nullptr) << "the home's page shows an index's PLS Status";
     QTest::mouseClick(initiate, Qt::LeftButton);
     EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8270") != away; })) << AllBoxes();
     EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8298") == 0; }, 60000))
         << "the home does not end";  // MotorAxis.CommandingMotion
     EXPECT_EQ(DriveValue(sim, "20486,8270"), 0) << "the axis did not stop at its reference";
+    // The page follows the drive: the home complete, no longer in progress,
+    // its Initiate box clear.
+    const auto homeShows = [&](const char* inProgress, const char* complete, bool ticked) {
+        QAbstractButton* box = ControlOf<QAbstractButton>(view, kHomeInitiateBox);
+        return box && box->isChecked() == ticked && ShownBy(view, kHomeInProgressField) == inProgress &&
+               ShownBy(view, kHomeCompleteField) == complete;
+    };
+    EXPECT_TRUE(ProcessUntil([&] { return homeShows("0", "1", false); }))
+        << "in progress " << ShownBy(view, kHomeInProgressField).toStdString() << ", complete "
+        << ShownBy(view, kHomeCompleteField).toStdString();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    // Sent off again from far away: while the drive's home runs the page
+    // says so; Stop Motion ends it short of its reference, not complete.
+    const int64_t far = velocity * 600;
+    std::snprintf(hex, sizeof hex, "%08llx", static_cast<unsigned long long>(far) & 0xFFFFFFFFull);
+    ASSERT_TRUE(sim.Cmd(std::string(R"({"cmd":"regdev_set","path":[20486,8270],"value":")") + hex + "\"}"));
+    QTest::mouseClick(initiate, Qt::LeftButton);
+    EXPECT_TRUE(ProcessUntil([&] { return homeShows("1", "0", true); }))
+        << "in progress " << ShownBy(view, kHomeInProgressField).toStdString() << ", complete "
+        << ShownBy(view, kHomeCompleteField).toStdString();
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Stop Motion")));
+    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8298") == 0; })) << "Stop Motion did not stop the home";
+    EXPECT_NE(DriveValue(sim, "20486,8270"), 0);
+    EXPECT_TRUE(ProcessUntil([&] { return homeShows("0", "0", false); }))
+        << "in progress " << ShownBy(view, kHomeInProgressField).toStdString() << ", complete "
+        << ShownBy(view, kHomeCompleteField).toStdString();
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Stop Motion")));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
 

@@ -427,6 +427,30 @@ class AxisTest(KorDriveCase):
         self.later(1)
         self.assertEqual((self.position(), self.read((ax.MOTOR, ax.COMMANDING_MOTION))), (0, 0))
 
+    def test_the_homes_report_the_home_that_runs(self):
+        def state():
+            return tuple(self.read((ax.HOME, rid)) for rid in
+                         (ax.COMMAND_IN_PROGRESS, ax.AT_VEL, ax.COMMAND_COMPLETE, ax.ANY_COMMAND_COMPLETE))
+        self.assertEqual(state(), (0, 0, 0, 0), "at rest")
+        self.write((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 1)
+        self.later(0.3)
+        self.write((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 0)
+        self.write((ax.HOME, 0x8801, ax.INITIATE), 1, 2)
+        self.later(0.1)
+        self.assertEqual(state(), (1, 1, 0, 0), "running")
+        self.later(1)
+        self.assertEqual(state(), (0, 0, 1, 1), "at its reference")
+        # Sent off again, then stopped on the way: not complete.
+        self.write((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 1)
+        self.later(0.3)
+        self.write((ax.JOG, 0xAC00, ax.SERIAL_PLUS), 0)
+        self.write((ax.HOME, 0x8801, ax.INITIATE), 1, 2)
+        self.later(0.1)
+        self.assertEqual(state()[:3], (1, 1, 0), "running again")
+        self.write((ax.MOTOR, ax.STOP), 1, 2)
+        self.assertEqual(state()[:3], (0, 0, 0), "stopped")
+        self.assertEqual(self.read((ax.HOME, 0x8801, ax.INITIATE), 2), 0)
+
     def test_the_virtual_master_runs_while_its_flag_is_held_and_its_stop_holds_it(self):
         vm = ax.VIRTUAL_MASTER
         self.write((vm, ax.SERIAL_MINUS), 1)

@@ -26,7 +26,9 @@ that touches the store:
   custom motor, else 2048 lines), and in counts while the drive holds no such
   units or a 0; an index reports its state while it runs
   (CommandInProgress, AtVel) and once it has ended (CommandComplete, and the
-  index object's AnyCommandComplete); a stop ends it uncompleted;
+  index object's AnyCommandComplete); a stop ends it uncompleted; the
+  homes report the state of the home that runs in the same way, once for
+  all homes (the Home object's items);
 - master velocity: the virtual master's SerialPlus/SerialMinus run it at
   its Vel; its Initiate runs it its Dist at its Vel and ends (the Initiate
   back to 0, CommandComplete 1); SerialStop non-zero holds it still and its
@@ -497,6 +499,7 @@ class Axis:
             self._index_state(store, m[1], running=False, completed=completed)
         elif m and m[0] == "home":
             _put(store, (HOME, _home(m[1]), INITIATE), 0, 2)
+            self._home_state(store, running=False, completed=completed)
         elif m and m[0] == "jog":
             self._jog_state(store, m[1], False)
         elif m and m[0] in ("cam", "cam suspended"):
@@ -521,6 +524,8 @@ class Axis:
             self._jog_state(store, m[1], False)
         elif m and m[0] in ("cam", "cam suspended"):
             self._end(store)
+        elif m and m[0] == "home":
+            self._home_state(store, running=False, completed=False)
         self.mode = mode
 
     def stop(self, store):
@@ -536,6 +541,16 @@ class Axis:
             _put(store, (INDEX, _index(n), rid), 1 if value else 0)
         if completed:
             _put(store, (INDEX, ANY_COMMAND_COMPLETE), 1)
+
+    @staticmethod
+    def _home_state(store, running, completed):
+        """The homes' state flags, which the drive keeps once for the home it
+        runs: in progress and at its velocity while it runs, its command
+        complete once it reached its reference, neither after a stop."""
+        for rid, value in ((COMMAND_IN_PROGRESS, running), (AT_VEL, running), (COMMAND_COMPLETE, completed)):
+            _put(store, (HOME, rid), 1 if value else 0)
+        if completed:
+            _put(store, (HOME, ANY_COMMAND_COMPLETE), 1)
 
     def _counts_per_distance(self, store):
         """Motor counts per unit of an index's Dist: the drive's distance units
@@ -714,6 +729,7 @@ class Axis:
             self._index_state(store, path[1] & 0xFF, running=True, completed=False)
         elif obj == HOME and len(path) == 3 and rid == INITIATE and v:
             self._begin(store, ("home", path[1] & 0xFF, -1 if self.pos > 0 else 1, abs(self.pos)))
+            self._home_state(store, running=True, completed=False)
         elif obj == PROGRAM and len(path) == 3 and rid == INITIATE and v:
             self.program_until = self.clock() + PROGRAM_RUN_S
         elif obj == CAM and len(path) == 3 and rid == INITIATE and v:
