@@ -110,18 +110,28 @@ void ModbusMapPageBase::PlaceTabBelowSwap(UINT tabId, int w, int h) {
     tab->SetWindowPos(kMargin, top, std::max(0, w - 2 * kMargin), std::max(0, h - top - kMargin));
 }
 
-void ModbusMapPageBase::PlaceButtonColumn(std::initializer_list<UINT> buttons, UINT listId, int w, int h) {
+void ModbusMapPageBase::PlaceButtonColumn(std::initializer_list<UINT> buttons, UINT listId, int w, int h, UINT above) {
     constexpr int kMargin = fieldbus::kPageMargin;
     constexpr int kButtonWidth = 96, kButtonHeight = 24, kGap = 4;
     const int left = std::max(0, w - kMargin - kButtonWidth);
-    int y = kMargin;
+    int top = 0;
+    if (IViewkit* first = above ? GetControl(above) : nullptr) {
+        RECT r{};
+        if (SUCCEEDED(first->GetWindowRect(&r))) {
+            const int height = static_cast<int>(r.bottom - r.top);
+            first->SetWindowPos(kMargin, kMargin, std::max(0, std::min(static_cast<int>(r.right - r.left), left - 2 * kMargin)),
+                                height);
+            top = kMargin + height + kGap;
+        }
+    }
+    int y = top + kMargin;
     for (UINT id : buttons) {
         auto it = m_buttons.find(id);
         if (it == m_buttons.end()) continue;
         for (IViewkit* c : it->second) c->SetWindowPos(left, y, kButtonWidth, kButtonHeight);
         y += kButtonHeight + kGap;
     }
-    if (IViewkit* list = GetControl(listId)) list->SetWindowPos(0, 0, std::max(0, left - kMargin), h);
+    if (IViewkit* list = GetControl(listId)) list->SetWindowPos(0, top, std::max(0, left - kMargin), std::max(0, h - top));
 }
 
 // ---- the variables tree ----

@@ -66,8 +66,10 @@ protected:
     // bottom less the margin.
     void PlaceTabBelowSwap(UINT tab, int width, int height);
     // Places the buttons in a column at the pane's right edge and the list
-    // from the pane's corner to the margin left of them.
-    void PlaceButtonColumn(std::initializer_list<UINT> buttons, UINT list, int width, int height);
+    // from the pane's corner to the margin left of them. A control given as
+    // above (the word-order switch of a pane that holds it) stands in the
+    // pane's top left corner, and the list and the buttons start below it.
+    void PlaceButtonColumn(std::initializer_list<UINT> buttons, UINT list, int width, int height, UINT above = 0);
 
     // The variable of a leaf the tree lets be dragged; false for anything else.
     static bool LeafHandle(TqlNode<>* node, int& handle);

@@ -218,7 +218,9 @@ int vmXol4MenuSetup::SetSize(UINT dialogId, RECT& rect) {
         // row laid out at no width stays scrolled off the control.
         if (!m_bTabsLoaded && w > 0) LoadMenuTabs();
     } else if (const Group* g = GroupOfControl(dialogId)) {
-        PlaceButtonColumn({g->assign, g->remove, g->removeAll, g->load, g->save}, g->list, w, h);
+        // Menu 70's pane holds the word-order switch: it stands above the list.
+        PlaceButtonColumn({g->assign, g->remove, g->removeAll, g->load, g->save}, g->list, w, h,
+                          g->menu == UApp3Xol4MenuSetup::kMenu70 ? kWordSwap : 0);
     }
     return 1;
 }

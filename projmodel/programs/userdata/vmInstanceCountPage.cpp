@@ -8,12 +8,16 @@
 #include "projmodel/CUAppKor3.h"
 #include "projmodel/UAppNodeBase.h"
 #include "viewkit/IControlData.h"
+#include "viewkit/CSoftView.h"
 #include "viewkit/ITab.h"
 #include "viewkit/ITreeList.h"
 #include "viewkit/IViewkit.h"
 #include "viewkit/ViewkitIds.h"
 #include "viewkit/tagTreeControl.h"
 
+#include <QWidget>
+
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -199,21 +203,40 @@ int vmInstanceCountPage::DialogLoaded(UINT dialogId) {
 
 int vmInstanceCountPage::SetSize(UINT dialogId, RECT& area) {
     if (area.right == area.left || area.bottom == area.top || !m_bDialogLoaded) return 0;
-    auto fit = [&](UINT id) {
-        IViewkit* c = GetControl(id);
-        if (!c) return;
-        RECT r{};
-        c->GetWindowRect(&r);
-        c->SetSize(area.right - r.left - 5, area.bottom - r.top - 5);
-    };
-    if (dialogId == m_uiDialog) fit(kTab);
-    for (const TreeLayout* t : {&m_layout.setup, &m_layout.online}) {
-        if (t->dialog != dialogId) continue;
-        if (dialogId == m_uiDialog) fit(t->control);
-        else if (IViewkit* c = GetControl(t->control))
-            c->SetWindowPos(0, 0, area.right - area.left, area.bottom - area.top);
-    }
+    if (dialogId == m_uiDialog) LayOut(area);
+    for (const TreeLayout* t : {&m_layout.setup, &m_layout.online})
+        if (t->dialog == dialogId && dialogId != m_uiDialog)
+            if (IViewkit* c = GetControl(t->control)) c->SetWindowPos(0, 0, area.right - area.left, area.bottom - area.top);
     return 1;
+}
+
+void vmInstanceCountPage::LayOut(const RECT& area) {
+    auto fit = [&](IViewkit* c) {
+        RECT r{};
+        if (c && SUCCEEDED(c->GetWindowRect(&r))) c->SetSize(area.right - r.left - 5, area.bottom - r.top - 5);
+    };
+    IViewkit* tabControl = GetControl(kTab);
+    IViewkit* list = m_layout.setup.dialog == m_uiDialog ? GetControl(m_layout.setup.control) : nullptr;
+    RECT tabRect{}, listRect{};
+    if (!tabControl || !list || FAILED(tabControl->GetWindowRect(&tabRect)) || FAILED(list->GetWindowRect(&listRect))) {
+        fit(tabControl);
+        fit(list);
+        return;
+    }
+    if (m_listBelowTab < 0) m_listBelowTab = std::max(0L, static_cast<long>(listRect.top - tabRect.top));
+    // A tab control that shows no page (the Online tab offline, without the
+    // Assignments tab) is left out, and the list takes its place: the page
+    // shows no empty frame above the list.
+    int current = -1;
+    if (auto* tab = Query<ITab>(tabControl, IID_ITab)) {
+        tab->GetCurSel(&current);
+        tab->Release();
+    }
+    const bool tabShown = current >= 0;
+    tabControl->ShowWindow(tabShown ? TRUE : FALSE);
+    fit(tabControl);
+    const LONG top = tabRect.top + (tabShown ? m_listBelowTab : 0);
+    list->SetWindowPos(listRect.left - area.left, top - area.top, area.right - listRect.left - 5, area.bottom - top - 5);
 }
 
 int vmInstanceCountPage::ChangeOnlineStatus(UINT status) {
@@ -227,6 +250,12 @@ int vmInstanceCountPage::ChangeOnlineStatus(UINT status) {
         tab->EnableLogicalPage(0, online ? TRUE : FALSE);
         tab->ShowLogicalPage(0, online ? TRUE : FALSE);
         tab->Release();
+        // The tab control comes or goes with its pages: the page is laid out anew.
+        if (QWidget* page = m_pSoftView ? m_pSoftView->GetWindow() : nullptr) {
+            const QRect client = m_pSoftView->GetClientRect();
+            const QPoint origin = page->mapToGlobal(QPoint(0, 0));
+            LayOut(RECT{origin.x(), origin.y(), origin.x() + client.width(), origin.y() + client.height()});
+        }
     }
     return 1;
 }
@@ -235,6 +264,7 @@ int vmInstanceCountPage::_CleanUpNode() {
     m_poller.SetPollingEnable(FALSE);
     m_polling = false;
     m_loaded = 0;
+    m_listBelowTab = -1;
     DropTrees(true);
     m_bDialogLoaded = 0;
     return 1;

@@ -110,6 +110,9 @@ protected:
 
 private:
     int ChangeCount(TqlVariant& value);
+    // Lays the page's tab control and settings list out in area (screen
+    // coordinates, the page's client area).
+    void LayOut(const RECT& area);
     TqlNode<>* BuildTree(const TreeLayout& tree);
     void DropTrees(bool releaseLists);
     void LoadTrees();
@@ -123,6 +126,9 @@ private:
     TqlNode<>* m_onlineRoot = nullptr;
     ITreeList* m_onlineList = nullptr;
     unsigned m_loaded = 0;
+    // How far below the tab control's top the settings list starts while
+    // the tab shows a page (as the template places it); -1 until laid out.
+    long m_listBelowTab = -1;
     long m_count = 0;
     CalcOnlineInstances m_poller;
     bool m_polling = false;

@@ -1,0 +1,207 @@
+// Pages whose controls the user could not reach or that showed an empty
+// frame, at the project window's normal size (as the program opens on a
+// 1280x900 screen) and at a small one: the option module's Parameter Access
+// page, Menu 70 tab, shows its word-order switch above the menu's list,
+// where a click ticks it, and File > Save As and Open keep it ticked; the
+// Capture and Queue pages of a project offline start their list of
+// instances just below the count, with no empty tab frame between, and the
+// count chosen there lists its instances and is kept by Save As and Open.
+#include "appframe/MainFrame.h"
+#include "appframe/QdMultiDocTemplate.h"
+#include "caldx/AServerApp.h"
+#include "corelib/IRegistry.h"
+#include "platform/gui/msgbox.h"
+#include "projmodel/hardware/vmXol4MenuSetup.h"
+#include "tests/appframe/AppframeTest.h"
+#include "tests/caldx/MenuDriver.h"
+#include "tests/caldx/NewDialog.h"
+#include "tests/caldx/PageEdits.h"
+#include "tests/caldx/UserHands.h"
+#include "tests/platform/qt_app.h"
+#include "viewkit/CSoftView.h"
+#include "viewkit/SvcTreeListCtrl.h"
+#include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+using namespace aft;
+
+namespace {
+
+// The sizes of the program's window the pages are looked at in: as it opens
+// on a 1280x900 screen, and a small one.
+const QSize kSizes[] = {QSize(1024, 745), QSize(800, 600)};
+
+QWidget* PageOf(ZentarView* view) { return view && view->GetSoftView() ? view->GetSoftView()->GetWindow() : nullptr; }
+
+// Whether a user's click at the point of w reaches w itself (or a part of
+// it), with no other control lying over it there.
+bool ReachedByClick(QWidget* w, QPoint at) {
+    QWidget* top = w->window();
+    QWidget* hit = top->childAt(w->mapTo(top, at));
+    return hit && (hit == w || w->isAncestorOf(hit));
+}
+bool ReachedByClick(QWidget* w) { return ReachedByClick(w, w->rect().center()); }
+
+QRect InPage(QWidget* w, QWidget* page) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); }
+
+class PageLayout : public ::testing::TestWithParam<QSize> {
+protected:
+    void SetUp() override { App(); }
+    void TearDown() override { std::filesystem::remove(path); }
+
+    // The tab of that caption clicked.
+    static void ChooseTab(QWidget* page, const QString& caption) {
+        for (QTabBar* bar : page->findChildren<QTabBar*>())
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->isVisible() && bar->tabText(i) == caption) {
+                    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                    ASSERT_TRUE(ProcessUntil([&] { return bar->currentIndex() == i; })) << caption.toStdString();
+                    return;
+                }
+        FAIL() << "no tab " << caption.toStdString();
+    }
+
+    TempHome home;
+    std::string path = home.File("layout.project");
+};
+
+TEST_P(PageLayout, Menu70WordOrderSwitchStandsAboveItsListAndIsKept) {
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    path = home.File("menu70.VRO");
+    std::filesystem::remove(path);
+    AServerApp app(OpeningChosen("CaldxPageLayout-", path));
+    MainFrame* frame = Started(app, GetParam());
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* kind = FindTemplate(app, 3303);
+    ASSERT_NE(kind, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, kind, QStringLiteral("Ostrel Rk Setup"));
+    ASSERT_NE(made, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Parameter Access")));
+    QWidget* page = PageOf(view);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ChooseTab(page, QStringLiteral("Menu 70")));
+    QApplication::processEvents();
+    auto* swap = pageedits::ControlIn<QAbstractButton>(page, static_cast<int>(vmXol4MenuSetup::kWordSwap));
+    auto* list = pageedits::ControlIn<SvcTreeListCtrl>(page, 44133);
+    ASSERT_NE(swap, nullptr) << "Menu 70 shows no word-order switch";
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(InPage(swap, page).intersects(InPage(list, page)))
+        << "the switch at " << InPage(swap, page).y() << " lies under the list at " << InPage(list, page).y();
+    EXPECT_LT(InPage(swap, page).bottom(), InPage(list, page).top()) << "the switch stands above the list";
+    // Its box, at its left end, as a user clicks it.
+    const QPoint box(swap->height() / 2, swap->height() / 2);
+    ASSERT_TRUE(ReachedByClick(swap, box)) << "another control covers the switch";
+    EXPECT_FALSE(swap->isChecked());
+    QTest::mouseClick(swap, Qt::LeftButton, {}, box);
+    ASSERT_TRUE(ProcessUntil([&] { return swap->isChecked(); }));
+
+    {
+        SaveDialogAnswers saveAs(path);
+        ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
+    }
+    ASSERT_TRUE(std::filesystem::exists(path));
+    app.CloseAllDocuments(TRUE);
+    ZentarBaseDoc* reopened = OpenedAgain(frame, kind);
+    ASSERT_NE(reopened, nullptr);
+    view = dynamic_cast<ZentarView*>(reopened->GetFirstView());
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Parameter Access")));
+    page = PageOf(view);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ChooseTab(page, QStringLiteral("Menu 70")));
+    swap = pageedits::ControlIn<QAbstractButton>(page, static_cast<int>(vmXol4MenuSetup::kWordSwap));
+    ASSERT_NE(swap, nullptr);
+    EXPECT_TRUE(swap->isChecked()) << "the word order ticked was not kept";
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+TEST_P(PageLayout, CountPagesListTheirInstancesJustBelowTheCountOffline) {
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    path = home.File("counts.kor3");
+    std::filesystem::remove(path);
+    AServerApp app(OpeningChosen("CaldxPageLayout-", path));
+    MainFrame* frame = Started(app, GetParam());
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* kind = FindTemplate(app, 3290);
+    ASSERT_NE(kind, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, kind, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(made, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    // Each page: its caption in the tree, its count list's id and whether
+    // a project file keeps its instances (the captures are the drive's live
+    // state and stay out of it).
+    const struct {
+        const char* caption;
+        int count;
+        bool kept;
+    } pages[] = {{"Capture", 44218, false}, {"Queue", 44219, true}};
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.caption);
+        ASSERT_TRUE(hands::ClickNode(view, QString::fromLatin1(p.caption)));
+        QApplication::processEvents();
+        QWidget* page = PageOf(view);
+        ASSERT_NE(page, nullptr);
+        auto* count = pageedits::ControlIn<QComboBox>(page, p.count);
+        auto* list = pageedits::ControlIn<SvcTreeListCtrl>(page, 44009);
+        ASSERT_NE(count, nullptr);
+        ASSERT_NE(list, nullptr);
+        // No empty frame of a tab control that shows no tab offline.
+        for (QTabWidget* tabs : page->findChildren<QTabWidget*>())
+            if (tabs->isVisibleTo(page)) EXPECT_GT(tabs->count(), 0) << "an empty tab frame";
+        for (QTabBar* bar : page->findChildren<QTabBar*>())
+            if (bar->isVisibleTo(page)) EXPECT_GT(bar->count(), 0) << "an empty row of tabs";
+        const QRect c = InPage(count, page), l = InPage(list, page);
+        EXPECT_GE(l.top(), c.bottom()) << "the list lies over the count";
+        EXPECT_LE(l.top() - c.bottom(), 2 * count->height())
+            << "the list starts " << l.top() - c.bottom() << " pixels below the count";
+        EXPECT_GT(l.height(), 4 * count->height()) << "the list has no room for its rows";
+        ASSERT_TRUE(hands::Enter(view, QStringLiteral("Table Size"), QStringLiteral("2")));
+        ASSERT_TRUE(ProcessUntil([&] { return list->Model().rowCount(QModelIndex()) == 2; }))
+            << "the two instances chosen are not listed";
+        EXPECT_TRUE(ReachedByClick(list->viewport()));
+    }
+    {
+        SaveDialogAnswers saveAs(path);
+        ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
+    }
+    ASSERT_TRUE(std::filesystem::exists(path));
+    app.CloseAllDocuments(TRUE);
+    ZentarBaseDoc* reopened = OpenedAgain(frame, kind);
+    ASSERT_NE(reopened, nullptr);
+    view = dynamic_cast<ZentarView*>(reopened->GetFirstView());
+    for (const auto& p : pages) {
+        if (!p.kept) continue;
+        SCOPED_TRACE(p.caption);
+        ASSERT_TRUE(hands::ClickNode(view, QString::fromLatin1(p.caption)));
+        QWidget* page = PageOf(view);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(hands::Shown(view, QStringLiteral("Table Size")), "2");
+        auto* list = pageedits::ControlIn<SvcTreeListCtrl>(page, 44009);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->Model().rowCount(QModelIndex()), 2);
+    }
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PageLayout, ::testing::ValuesIn(kSizes), [](const auto& info) {
+    return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+});
+
+}  // namespace
