@@ -87,6 +87,16 @@ int vmSelector::SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVaria
         return 1;
     }
     if (!_SetAttribute(kLines, attribute, value)) return 0;
+    // Derived: the description data give the selector two counts of lines,
+    // the one this page sets and the one its counter makes the select lines
+    // and selections for; the lines chosen here are the lines the selector
+    // has, so the counter is given them too (else no line would come to
+    // wire).
+    if (IRegistry* reg = _GetRegistryInterface()) {
+        RegistryIdType kept[5] = {kSelector, kLinesKept, 0, 0, 0};
+        TqlVariant lines(static_cast<long>(wanted));
+        reg->SetAttribute(kept, ATTR_cvxValue, lines);
+    }
     if (ZentarWireing* wiring = io::Wiring(uapp)) {
         if (wanted < m_lines) wiring->ResyncGroup(kGroup);
         else if (wanted > m_lines) wiring->AddInstance(kSelector);

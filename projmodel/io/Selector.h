@@ -12,6 +12,9 @@ public:
     static constexpr UINT kTab = 44001;
     static constexpr int kGroup = 9;
     static constexpr RegistryIdType kSelector = 20492, kSelectInstance = 39167, kSelectionInstance = 45311;
+    // The number of lines the selector's counter keeps its select-line and
+    // selection instances at (Selector.LinesUsed).
+    static constexpr RegistryIdType kLinesKept = 0x2546;
     static constexpr const char* kOnlineMessage = "You can not change the number of instances while online";
     static constexpr const char* kLoseWiresQuestion =
         "You are reducing the number of selector lines, and some of the lines are currently wired.\n\nDo you want "

@@ -5,7 +5,8 @@
 // where a click ticks it, and File > Save As and Open keep it ticked; the
 // Capture and Queue pages of a project offline start their list of
 // instances just below the count, with no empty tab frame between, and the
-// count chosen there lists its instances and is kept by Save As and Open.
+// count chosen there lists its instances and is kept by Save As and Open;
+// the Selector page offers its select lines, which come to its lists.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -195,6 +196,62 @@ TEST_P(PageLayout, CountPagesListTheirInstancesJustBelowTheCountOffline) {
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->Model().rowCount(QModelIndex()), 2);
     }
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// The Selector page's Select Lines Used offers the lines a selector can use,
+// and the lines chosen come to its Assignments lists to be wired: the select
+// lines as destinations, their selections (two to the power of the lines)
+// as sources; Save As and Open keep them.
+TEST_P(PageLayout, SelectorLinesChosenComeToItsListsAndAreKept) {
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    path = home.File("selector.kor3");
+    std::filesystem::remove(path);
+    AServerApp app(OpeningChosen("CaldxPageLayout-", path));
+    MainFrame* frame = Started(app, GetParam());
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* kind = FindTemplate(app, 3290);
+    ASSERT_NE(kind, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, kind, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(made, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    // The rows under the selector's branch of one of the page's lists.
+    auto rows = [&](int id) {
+        QWidget* page = PageOf(view);
+        auto* list = page ? pageedits::ControlIn<SvcTreeListCtrl>(page, id) : nullptr;
+        if (!list) return -1;
+        int n = 0;
+        for (int r = 0; r < list->Model().rowCount(QModelIndex()); ++r)
+            n += 1 + list->Model().rowCount(list->Model().index(r, 0, QModelIndex()));
+        return n;
+    };
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Selector")));
+    QComboBox* lines = hands::LabelledList(view, QStringLiteral("Select Lines Used"));
+    ASSERT_NE(lines, nullptr);
+    QStringList offered;
+    for (int i = 0; i < lines->count(); ++i) offered << lines->itemText(i);
+    EXPECT_EQ(offered.join(' ').toStdString(), "0 1 2 3");
+    EXPECT_EQ(rows(44062), 0) << "a new project's selector has lines";
+    ASSERT_TRUE(hands::Enter(view, QStringLiteral("Select Lines Used"), QStringLiteral("2")));
+    // Two select lines to wire to, four selections to wire from.
+    ASSERT_TRUE(ProcessUntil([&] { return rows(44062) >= 2 && rows(44063) >= 4; }))
+        << "destinations " << rows(44062) << ", sources " << rows(44063);
+    const int destinations = rows(44062), sources = rows(44063);
+    {
+        SaveDialogAnswers saveAs(path);
+        ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
+    }
+    ASSERT_TRUE(std::filesystem::exists(path));
+    app.CloseAllDocuments(TRUE);
+    ZentarBaseDoc* reopened = OpenedAgain(frame, kind);
+    ASSERT_NE(reopened, nullptr);
+    view = dynamic_cast<ZentarView*>(reopened->GetFirstView());
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Selector")));
+    EXPECT_EQ(hands::Shown(view, QStringLiteral("Select Lines Used")), "2");
+    EXPECT_EQ(rows(44062), destinations);
+    EXPECT_EQ(rows(44063), sources);
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete frame;

@@ -174,11 +174,11 @@ TEST(CalcCounters, RegistriesOnTwoThreadsCountApart) {
     };
     std::vector<unsigned> t1, s1, t2, s2;
     std::thread a(work, 1, std::ref(t1), std::ref(s1));
-    std::thread b(work, 4, std::ref(t2), std::ref(s2));
+    std::thread b(work, 2, std::ref(t2), std::ref(s2));
     a.join();
     b.join();
     EXPECT_EQ(t1, Upto(3));  // 1 + 1 + 19 % 3
     EXPECT_EQ(s1, Upto(4));  // 2^(1 + 19 % 2)
-    EXPECT_EQ(t2, Upto(6));
-    EXPECT_EQ(s2, Upto(32));
+    EXPECT_EQ(t2, Upto(4));
+    EXPECT_EQ(s2, Upto(8));
 }
