@@ -619,13 +619,21 @@ HRESULT cKor3Transport::_SendRegistryPacket(std::vector<BYTE>& packet, BYTE leng
     return E_FAIL;
 }
 
-BOOL cKor3Transport::_ResetStream() {
+BOOL cKor3Transport::_ResetStream(bool ahead) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
                                    "[cKor3Transport::_ResetStream] Resetting Registry's packet counter sequence");
     m_nBlockId = 0;
     m_bRegistrySupported = 1;
-    // Sent now, it takes the place of one owed ahead of the next block.
-    m_bRestartAhead = false;
+    // Owed ahead of the next block; or sent now, in the place of one owed.
+    m_bRestartAhead = ahead;
+    if (ahead) {
+        // The device takes the restart and the block behind it in order, and
+        // no answer of the restart decides what that block is: both sides
+        // stand at the start of the numbering from here on.
+        m_bStreamFresh = true;
+        m_bStreamInStep = true;
+        return TRUE;
+    }
     if (!GetModbus()) return TRUE;
     tqlTraceDlg::PostMsgWithFilter(
         TRACE_MODBUS, "[cKor3Transport::_ResetStream] Send empty packet with LB=0 to reset the Registry's packet counter sequence");

@@ -137,7 +137,10 @@ protected:
     // that answer: every restart of this transport goes alone.
     std::atomic<bool> m_bNoRestartAhead{false};
     CPoint _GetNextBlockID();
-    BOOL _ResetStream();
+    // Restarts the registry stream's numbering: the restart block sent now
+    // and answered, or, ahead, owed ahead of the next message's first block
+    // and sent in that block's round trip (a master that can send ahead only).
+    BOOL _ResetStream(bool ahead = false);
     // Sets the Ethernet module's priority switch to the path in use and
     // waits until 6.50 shows it.
     virtual void _TouchComPriority(UINT modbusId);

@@ -268,22 +268,16 @@ CTransportLayer::enumStatus cKor3Transport::_PostConnect() {
             status = STATUS_FAILED;
         }
     }
-    MbModbus* const master = GetModbus();
-    if (IsRegistrySupported() && m_eMode == MODE_TCP && master && master->SendsAhead() && !m_bNoRestartAhead) {
-        // The restart goes ahead of the next message's first block, in its
-        // round trip: the device takes the two in order, and no answer of the
-        // restart decides what that block is.
-        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS,
-                                       "[cKor3Transport::_PostConnect] - the registry protocol counters are reset ahead of the first block");
-        m_nBlockId = 0;
-        m_bRestartAhead = true;
-        m_bStreamFresh = true;
-        m_bStreamInStep = true;
-    } else if (IsRegistrySupported()) {
-        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, "[cKor3Transport::_PostConnect] - call _ResetStream to reset registry protocol counters");
+    if (IsRegistrySupported()) {
+        // Over Modbus TCP the restart goes ahead of the next message's first
+        // block, in its round trip, where the master can send it so.
+        MbModbus* const master = GetModbus();
+        const bool ahead = m_eMode == MODE_TCP && master && master->SendsAhead() && !m_bNoRestartAhead;
+        tqlTraceDlg::PostMsgWithFilter(TRACE_MODBUS, ahead ? "[cKor3Transport::_PostConnect] - the registry protocol counters are reset ahead of the first block"
+                                                           : "[cKor3Transport::_PostConnect] - call _ResetStream to reset registry protocol counters");
         bool ok = false;
         try {
-            ok = _ResetStream() != FALSE;
+            ok = _ResetStream(ahead) != FALSE;
         } catch (CDisconnectExceptionBase&) {
             ok = false;
         }
