@@ -101,6 +101,17 @@ std::string PrivateLogFolder() {
     return logs + "/";
 }
 
+bool OthersCanWrite(const std::string& path) {
+    struct stat st {};
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    for (const std::string& p : {path, folder.empty() ? std::string(".") : folder}) {
+        if (::stat(p.c_str(), &st) != 0) continue;
+        if (st.st_mode & (S_IWGRP | S_IWOTH)) return true;
+        if (st.st_uid != ::getuid() && st.st_uid != 0) return true;
+    }
+    return false;
+}
+
 int OpenPrivateLog(const std::string& path, bool append) {
     if (path.empty()) return -1;
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0600);

@@ -27,6 +27,10 @@ bool CreatePrivateFolder(const std::string& path);
 // $HOME/.local/share, then "caldris/logs", both private); empty when there is
 // no home or the folder is not private.
 std::string PrivateLogFolder();
+// A file that other users can change: the file or its folder is writable
+// by the group or others, or belongs to another user than this one or root.
+// What such a file holds is not trusted.
+bool OthersCanWrite(const std::string& path);
 // Opens a log file for writing, created 0600 if missing, never through a
 // symbolic link; appended to or emptied. -1 on failure.
 int OpenPrivateLog(const std::string& path, bool append);

@@ -1,7 +1,5 @@
 // CoRegistry: "name = value" script lines and the program texts of new
 // projects of the Xol4 family.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -9,6 +7,7 @@
 #include "corelib/IKor3Variables.h"
 #include "corelib/TqlWinRegistry.h"
 #include "corelib/LockedBoxes.h"
+#include "platform/folders.h"
 #include "platform/profile.h"
 #include "registry/CoHandleProxy.h"
 #include "registry/CoRegistry.h"
@@ -41,19 +40,6 @@ std::string LineError(const char* format, int line, const std::string& text) {
     char buf[1200];
     std::snprintf(buf, sizeof buf, format, line, text.c_str());
     return buf;
-}
-
-// A file that other users can change (or that lies in a folder they can
-// write) is not trusted to hold a program for the drive.
-bool OthersCanWrite(const std::string& path) {
-    struct stat st {};
-    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
-    for (const std::string& p : {path, folder.empty() ? std::string(".") : folder}) {
-        if (::stat(p.c_str(), &st) != 0) continue;
-        if (st.st_mode & (S_IWGRP | S_IWOTH)) return true;
-        if (st.st_uid != ::getuid() && st.st_uid != 0) return true;
-    }
-    return false;
 }
 
 bool ReadWhole(const std::string& path, std::string& text) {
@@ -210,7 +196,7 @@ HRESULT CoRegistry::_SetNewFileRkMode() {
         tqlTraceDlg::PostMsg("[CoRegistry::_SetNewFileRkMode] RkModeFile \"%s\" is not a file name of the program folder; "
                              "the built-in program is used.", file.c_str());
         text = kBuiltInDriveMode;
-    } else if (OthersCanWrite(path) || !ReadWhole(path, text)) {
+    } else if (plat::OthersCanWrite(path) || !ReadWhole(path, text)) {
         text = kBuiltInDriveMode;
     }
     if (FAILED(_StoreSpecialProgram(kDriveMode, text))) return E_FAIL;
@@ -231,7 +217,7 @@ HRESULT CoRegistry::_SetNewFileRkInitialize() {
     std::string folder, text;
     GetUserHomeDir_DefaultToExe(folder);
     const std::string path = folder + "RkInitialize.ini";
-    if (OthersCanWrite(path)) {
+    if (plat::OthersCanWrite(path)) {
         lockedboxes::ShowBox("RkInitialize.ini was not loaded: other users can change it or its folder.", MB_OK);
         tqlTraceDlg::PostMsg("[CoRegistry::_SetNewFileRkInitialize] - Error RkInitialize.ini is writable by other users");
         return E_FAIL;

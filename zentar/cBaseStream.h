@@ -290,6 +290,9 @@ private:
         HRESULT GetBlocksAnswered(DWORD* count) override;
 
     private:
+        // The queue counters zeroed, and the registry stream's numbering
+        // restarted (unless in step, with unlessInStep).
+        HRESULT ResetCounters(bool unlessInStep);
         cBaseStream& m_s;
     };
     class XCmpCls : public ICmp {

@@ -38,20 +38,11 @@ HRESULT cBaseStream::XStreamIOCls::GetQueueCounts(UINT* dispatched, UINT* pendin
     return S_OK;
 }
 
-HRESULT cBaseStream::XStreamIOCls::ResetQueueCounters() {
-    tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
-                                   "[cBaseStream::XStreamIOCls::ResetQueueCounters] Reset the queue counters");
-    tqlTraceDlg::PostMsgWithFilter(
-        TRACE_MODBUS,
-        "[cBaseStream::XStreamIOCls::ResetQueueCounters] m_dwBytesXfered=0, m_uiDispatched=0,  m_uiPending=0");
-    m_s.m_dwBytesXfered = 0;
-    m_s.m_uiDispatched = 0;
-    m_s.m_uiPending = 0;
-    m_s.OnResync(0, 0);
-    return S_OK;
-}
+HRESULT cBaseStream::XStreamIOCls::ResetQueueCounters() { return ResetCounters(false); }
 
-HRESULT cBaseStream::XStreamIOCls::ResetQueueCountersUnlessInStep() {
+HRESULT cBaseStream::XStreamIOCls::ResetQueueCountersUnlessInStep() { return ResetCounters(true); }
+
+HRESULT cBaseStream::XStreamIOCls::ResetCounters(bool unlessInStep) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD,
                                    "[cBaseStream::XStreamIOCls::ResetQueueCounters] Reset the queue counters");
     tqlTraceDlg::PostMsgWithFilter(
@@ -60,7 +51,10 @@ HRESULT cBaseStream::XStreamIOCls::ResetQueueCountersUnlessInStep() {
     m_s.m_dwBytesXfered = 0;
     m_s.m_uiDispatched = 0;
     m_s.m_uiPending = 0;
-    m_s.OnResyncUnlessInStep();
+    if (unlessInStep)
+        m_s.OnResyncUnlessInStep();
+    else
+        m_s.OnResync(0, 0);
     return S_OK;
 }
 

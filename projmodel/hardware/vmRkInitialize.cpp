@@ -1,5 +1,6 @@
 #include "projmodel/hardware/vmRkInitialize.h"
 
+#include "platform/folders.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/hardware/UApp3RkInitialize.h"
 #include "projmodel/programs/ProgramPageBase.h"
@@ -8,29 +9,9 @@
 #include "viewkit/IViewkit.h"
 #include "viewkit/editors/IProgSubscriber.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-
-namespace rk_init_page {
-
-// A file that other users can change (or that lies in a folder they can
-// write) is not trusted to hold a program for the drive.
-bool OthersCanWrite(const std::string& path) {
-    struct stat st {};
-    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
-    for (const std::string& p : {path, folder.empty() ? std::string(".") : folder}) {
-        if (::stat(p.c_str(), &st) != 0) continue;
-        if (st.st_mode & (S_IWGRP | S_IWOTH)) return true;
-        if (st.st_uid != ::getuid() && st.st_uid != 0) return true;
-    }
-    return false;
-}
-
-}  // namespace rk_init_page
 
 vmRkInitialize::vmRkInitialize(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE resources)
     : BaseViewManager(dialogId, node, view, resources) {}
@@ -136,7 +117,7 @@ bool vmRkInitialize::LoadFileIntoProgram() {
         plat::MessageBox("Unable to open RkInitialize.ini\n" + path, {}, MB_OK | MB_ICONWARNING);
         return false;
     }
-    if (rk_init_page::OthersCanWrite(path)) {
+    if (plat::OthersCanWrite(path)) {
         plat::MessageBox("RkInitialize.ini was not loaded: other users can change it or its folder.\n" + path, {},
                          MB_OK | MB_ICONWARNING);
         return false;

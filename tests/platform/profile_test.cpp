@@ -204,6 +204,34 @@ TEST(Folders, SharedDocumentsFollowHomeAndAreCreated) {
     std::filesystem::remove_all(home);
 }
 
+// A file is trusted only while nobody but its user can change it or its
+// folder.
+TEST(Folders, AFileOthersCanChangeIsNotTrusted) {
+    char tmpl[] = "/tmp/caldx_trust_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string file = dir + "/RkInitialize.ini";
+    std::ofstream(file) << "x";
+    const struct {
+        const char* what;
+        mode_t folder, file;
+        bool others;
+    } cases[] = {
+        {"private", 0700, 0600, false},
+        {"readable by all", 0755, 0644, false},
+        {"file writable by the group", 0700, 0620, true},
+        {"file writable by all", 0700, 0602, true},
+        {"folder writable by all", 0777, 0600, true},
+        {"folder writable by the group", 0770, 0600, true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(::chmod(dir.c_str(), c.folder), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.file), 0);
+        EXPECT_EQ(plat::OthersCanWrite(file), c.others) << c.what;
+    }
+    ::chmod(dir.c_str(), 0700);
+    std::filesystem::remove_all(dir);
+}
+
 // The file that holds a piece of code: a library's own, and for the
 // program's own code the program's file, whatever name started it (a link, a
 // bare name found on the PATH), so that what is installed beside it is found.
