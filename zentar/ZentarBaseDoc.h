@@ -210,6 +210,7 @@ public:
     // transfers check it between steps and end early.
     BOOL IsTransferCancelRequested() const { return m_cancelTransfer; }
     BOOL IsClosePending() const override { return m_closeAfterTransfer || m_closeWhenIdle; }
+    BOOL ClosesThroughDocument() const override { return m_transferring; }
 
     // Communication set-up.
     BOOL _InitCom();

@@ -44,6 +44,10 @@ public:
     // TRUE while the document has agreed to close but waits for an
     // operation of its own to end first.
     virtual BOOL IsClosePending() const { return FALSE; }
+    // TRUE while an operation of the document runs behind its window (a
+    // transfer): closing its last frame then goes through OnCloseDocument,
+    // which decides whether and when the frames go.
+    virtual BOOL ClosesThroughDocument() const { return FALSE; }
 
     const std::string& GetTitle() const { return m_strTitle; }
     // Also the title of the frames showing the document.

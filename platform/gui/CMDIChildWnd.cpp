@@ -22,5 +22,14 @@ void CMDIChildWnd::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    if (doc && doc->GetViews().size() == 1 && doc->ClosesThroughDocument()) {
+        // The document's operation still runs: the frame stays while the
+        // document asks whether to cancel it, and goes with the document
+        // once it closes. A user who lets the operation go on keeps the
+        // window.
+        event->ignore();
+        doc->OnCloseDocument();
+        return;
+    }
     QMdiSubWindow::closeEvent(event);
 }

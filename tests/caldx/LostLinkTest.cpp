@@ -6,11 +6,16 @@
 // status bar says Disconnected. The cable back in, Reconnect tells that the
 // drive does not hold this project and a full Download gives it the
 // project. Online, the cable pulled again: the program says so and goes
-// offline; back in, Reconnect takes the drive up again.
+// offline; back in, Reconnect takes the drive up again. The project
+// window's close box pressed while a download runs: the window stays while
+// the program asks whether to cancel it; No lets the download end with the
+// project and its window kept, Yes closes both once the download has ended.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
 #include "corelib/IRegistry.h"
+#include "platform/gui/CMDIChildWnd.h"
+#include "platform/gui/CView.h"
 #include "registry/CoRegistry.h"
 #include "tests/appframe/AppframeTest.h"
 #include "tests/caldx/DriveForProject.h"
@@ -25,9 +30,12 @@
 #include "zentar/ZentarView.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -152,6 +160,96 @@ TEST_F(LostLink, ADownloadWhoseLineGoesSilentFailsThenReconnectAndDownloadSuccee
     EXPECT_EQ(lineVoltage(), typed);
 
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// The close box of a project window pressed while its download runs (the
+// drive holds a block of it unanswered): the window stays while the program
+// asks whether to cancel the download. No keeps the project and its window,
+// and the download, let go on, ends online; Yes then closes them once the
+// download has ended.
+TEST_F(LostLink, ClosingAProjectWindowDuringADownloadKeepsItUntilTheDownloadEnds) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})"));
+    AServerApp app(InstanceNamed("CaldxCloseDuringDownload-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    ZentarBaseDoc* doc = NewKor3ForTheDrive(app);
+    ASSERT_NE(doc, nullptr);
+    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
+    ASSERT_NE(kor3, nullptr);
+    auto open = [&] {
+        const auto& docs = kor3->GetDocuments();
+        return std::find(docs.begin(), docs.end(), doc) != docs.end();
+    };
+    auto projectWindow = [&]() -> QPointer<CMDIChildWnd> {
+        CView* view = doc->GetFirstView();
+        return view ? view->GetParentFrame() : nullptr;
+    };
+    int cancelAnswer = IDNO;
+    int cancelAsked = 0;
+    // The answers below hold this test's counts: the travelling answers
+    // come back when the test leaves, before the program goes.
+    struct AnswersBack {
+        plat::MessageBoxAnswerer travelling;
+        ~AnswersBack() { plat::SetMessageBoxAnswerer(travelling); }
+    } answersBack;
+    answersBack.travelling = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        for (const char* installation : {"Motor Definition file", "motor ddf files", "RkInitialize.ini"})
+            if (r.text.find(installation) != std::string::npos) return IDOK;
+        boxes.push_back(r.text);
+        if (r.text.find("device operation of this document is still running") != std::string::npos) {
+            ++cancelAsked;
+            return cancelAnswer;
+        }
+        if (r.text.find("upload the NVM values") != std::string::npos) return IDNO;
+        if (r.text.rfind("Save changes to ", 0) == 0) return IDNO;
+        return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+    });
+    auto held = [&] { return sim.Command(R"({"cmd":"held"})").find("\"held\": 1") != std::string::npos; };
+
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "No: the download goes on" : "Yes: the download is cancelled");
+        cancelAnswer = answer;
+        cancelAsked = 0;
+        const QPointer<CMDIChildWnd> window = projectWindow();
+        ASSERT_FALSE(window.isNull());
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"hold","fn":90,"skip":8})"));
+        // The download runs inside the command; the user presses the close
+        // box while the drive holds a block of it, then the drive answers.
+        bool pressed = false, keptWhileAsked = false;
+        QTimer closeBox;
+        QObject::connect(&closeBox, &QTimer::timeout, [&] {
+            if (pressed || !doc->IsTransferring() || !held()) return;
+            pressed = true;
+            window->close();  // its close box
+            keptWhileAsked = !window.isNull() && window->isVisible() && open() && projectWindow() == window;
+            sim.Cmd(R"({"cmd":"release"})");
+            sim.Cmd(R"({"cmd":"clear_faults"})");
+        });
+        closeBox.start(20);
+        if (answer == IDNO) PickFirstScannedDevice(nullptr, nullptr);
+        ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+        ASSERT_TRUE(ProcessUntil([&] { return pressed && (!open() || !doc->IsTransferring()); }, 120000)) << AllBoxes();
+        closeBox.stop();
+        EXPECT_EQ(cancelAsked, 1) << AllBoxes();
+        EXPECT_TRUE(keptWhileAsked);
+        if (answer == IDNO) {
+            // Let go on, the download ends and the project stays online in
+            // its window.
+            EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; })) << AllBoxes();
+            EXPECT_TRUE(open());
+            EXPECT_FALSE(window.isNull());
+            EXPECT_TRUE(window && window->isVisible());
+            EXPECT_FALSE(doc->IsClosePending());
+            ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+        } else {
+            // Cancelled, the project and its window go once the download
+            // has ended.
+            EXPECT_TRUE(ProcessUntil([&] { return !open() && window.isNull(); })) << AllBoxes();
+        }
+    }
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete frame;
