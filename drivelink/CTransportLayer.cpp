@@ -7,6 +7,7 @@
 #include "netbus/MbDeviceIds.h"
 #include "netbus/MbLocalModbus.h"
 #include "netbus/MbRemoteModbus.h"
+#include "netbus/MbSerialRate.h"
 #include "netbus/MbTcpPort.h"
 #include "platform/profile.h"
 #include "trace/GuardedParameters.h"
@@ -185,11 +186,10 @@ CTransportLayer::enumStatus CTransportLayer::Connect(BOOL normalTimeouts, BOOL t
             }
             if (!GetModbus()) _SetModbus(std::make_unique<MbLocalModbus>());
             auto* serial = static_cast<MbLocalModbus*>(GetModbus());
-            char def[16];
-            std::snprintf(def, sizeof def, "%u", static_cast<unsigned>(m_nBaudRate));
+            // A stored rate the port cannot take (an older setup's -1) is
+            // read as the default, never as settings missing.
+            const int baud = static_cast<int>(MbStoredBaudRate(ini, m_nBaudRate));
             char buf[64];
-            GetPrivateProfileString("Serial", "Baud Rate", def, buf, sizeof buf, file);
-            int baud = std::atoi(buf);
             int port = m_nSerialPort;
             if (port < 0) {
                 GetPrivateProfileString("Serial", "Port", "-1", buf, sizeof buf, file);

@@ -8,6 +8,7 @@
 #include "datacell/UInt16.h"
 #include "fwupgrade/ExceptDlg.h"
 #include "fwupgrade/Exception.h"
+#include "netbus/MbSerialRate.h"
 #include "platform/gui/MbScanListView.h"
 #include "platform/gui/dataexchange.h"
 #include "platform/profile.h"
@@ -37,8 +38,7 @@ void FlashUpgradeDlg::GetDeviceStatusString(int32_t code, std::string& text) {
 DWORD FlashUpgradeDlg::GetTotalTime(DWORD size, DWORD n) {
     std::string ini;
     GetINIFileName(ini);
-    const UINT baud = GetPrivateProfileInt("Serial", "Baud Rate", 19200, ini.c_str());
-    const DWORD factor = baud ? static_cast<DWORD>(19600.0 / baud) : 0;
+    const DWORD factor = static_cast<DWORD>(19600.0 / MbStoredBaudRate(ini, 19200));
     return (size / 1000) * n * 5 * factor;
 }
 

@@ -1,4 +1,5 @@
 #include "netbus/MbScannerManager.h"
+#include "netbus/MbSerialRate.h"
 
 #include "platform/listctlmsgs.h"
 #include "platform/profile.h"
@@ -131,10 +132,7 @@ void MbScannerManager::_GetProfileData() {
         m_portFlags[i] = static_cast<int>(GetPrivateProfileInt("Scanner", key, 1, ini.c_str()));
     }
     m_highPortFlag = static_cast<int>(GetPrivateProfileInt("Scanner", "Scan COM256", 1, ini.c_str()));
-    char baud[21];
-    GetPrivateProfileString("Serial", "Baud Rate", "-1", baud, sizeof baud, ini.c_str());
-    const long b = std::strtol(baud, nullptr, 10);
-    m_baudRate = (b == 9600 || b == 38400 || b == 57600 || b == 115200) ? static_cast<int>(b) : 19200;
+    m_baudRate = static_cast<int>(MbStoredBaudRate(ini, 19200));
     m_ethernet = static_cast<int>(GetPrivateProfileInt("Scanner", "Scan Ethernet", 1, ini.c_str()));
 }
 

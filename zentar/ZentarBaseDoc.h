@@ -10,6 +10,7 @@
 #pragma once
 #include "appframe/QdDoc.h"
 #include "corelib/RegistryEnums.h"
+#include "drivelink/DisconnectException.h"
 #include "platform/wintypes.h"
 #include "registry/CoRegistry.h"
 #include "zentar/BatchTestTiming.h"
@@ -470,6 +471,10 @@ protected:
     // Runs an operation's steps and handles the disconnect exceptions and
     // the user abort as every device operation does; FALSE when one ended it.
     BOOL _RunProtected(const char* who, const std::function<void()>& steps);
+    // What the user is told when the stream does not connect: the problem,
+    // and the settings to check for the line it tried (the serial port's
+    // for a serial line, the Ethernet address for Modbus TCP).
+    CDisconnectException _ConnectFailed() const;
     // The first steps of a download: the progress window, the connection,
     // the registry's polling held off and the line quiet. Throws the
     // disconnect exception when the device cannot be reached.

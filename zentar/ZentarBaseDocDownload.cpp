@@ -490,6 +490,14 @@ BOOL ZentarBaseDoc::Download() {
     return _EndDownload(result, progress, polling, kDownloadTrace);
 }
 
+CDisconnectException ZentarBaseDoc::_ConnectFailed() const {
+    const bool tcp = m_pStream && (m_pStream->m_open.method & 0xFF) == StreamOpenRecord::METHOD_TCP;
+    // 14567: "Check you tql_Kor3.ini file settings, Verify your PC COM port
+    // works with other applications."; 14585: "Check Ethernet address, and
+    // timeout settings".
+    return CDisconnectException(14584, tcp ? 14585 : 14567);
+}
+
 void ZentarBaseDoc::_OpenQuietLine(std::unique_ptr<StatusWnd>& progress, std::unique_ptr<PollingSuspension>& polling,
                                    const char* who) {
     progress = std::make_unique<StatusWnd>("", AppMainWidget(), 0, 0, 1);
@@ -497,7 +505,7 @@ void ZentarBaseDoc::_OpenQuietLine(std::unique_ptr<StatusWnd>& progress, std::un
     TransferTrace("%s - Are we connected?", who);
     if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) {
         TransferTrace("%s - Error: Unable to connect to device", who);
-        throw CDisconnectException(14584, 14585);
+        throw _ConnectFailed();
     }
     polling = std::make_unique<PollingSuspension>(m_pRegistry, "Download");
     // Nothing may be sent while the line still carries other traffic.

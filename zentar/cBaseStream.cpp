@@ -2,6 +2,7 @@
 
 #include "drivelink/DisconnectException.h"
 #include "drivelink/cKor3Transport.h"
+#include "netbus/MbSerialRate.h"
 #include "platform/profile.h"
 #include "registry/GuardedValues.h"
 #include "registry/IRegistryIO.h"
@@ -230,8 +231,7 @@ void cBaseStream::LoadDefaultPort() {
 
 void cBaseStream::LoadDefaultBaudRate() {
     const std::string ini = StreamIniFile();
-    const int baud = static_cast<int>(GetPrivateProfileInt("Serial", "Baud Rate", -1, ini.c_str()));
-    m_open.baud = static_cast<DWORD>(baud == -1 ? 19200 : baud);
+    m_open.baud = MbStoredBaudRate(ini, 19200);
 }
 
 void cBaseStream::SetTcpPath(const char* path) {

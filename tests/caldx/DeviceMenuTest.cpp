@@ -345,6 +345,49 @@ TEST_F(DeviceMenu, WithTheDriveGoneTheCommandsSaySoAndTheProjectStaysOffline) {
     delete frame;
 }
 
+// The serial settings of an older build, whose Cancel in Configure Serial
+// Port stored a baud rate of -1: Download still reaches the drive on its
+// line. With the line's adapter gone after that (its device no longer
+// there), Download says the connection failed and points at the serial
+// port's settings, not at an Ethernet address.
+TEST_F(DeviceMenu, ASerialLineIsUsedWhateverBaudRateIsStoredAndItsFailureNamesTheComPort) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})"));
+    WritePrivateProfileString("Serial", "Baud Rate", "-1", ini.c_str());
+    AServerApp app(InstanceNamed("CaldxStoredBaud-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    ZentarBaseDoc* doc = NewKor3ForTheDrive(app);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string device;
+    PickFirstScannedDevice(nullptr, &device);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    EXPECT_EQ(device, "1");
+    ASSERT_TRUE(doc->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_FALSE(doc->IsConnected());
+    // What the user stored is left as it was.
+    EXPECT_EQ(plat::ProfileString("Serial", "Baud Rate", "", ini), "-1");
+
+    plat::MapComPort(7, home.File("unplugged-adapter"));
+    struct PlugBack {
+        std::string line;
+        ~PlugBack() { plat::MapComPort(7, line); }
+    } plugBack{sim.RtuPath()};
+    boxes.clear();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    EXPECT_FALSE(doc->IsConnected());
+    ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+    EXPECT_NE(boxes[0].find("Communications failed to connect to the device,"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("Verify your PC COM port works with other applications."), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[0].find("Ethernet"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(menus::Enabled(frame, "&Device", "Down&load"));
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
 // An older project brought up to the current features: Convert asks first
 // whether to save; Cancel leaves everything, No converts what is open,
 // Yes saves the project as it was and then converts it; what the project

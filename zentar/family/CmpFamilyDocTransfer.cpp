@@ -136,7 +136,7 @@ void CmpFamilyDoc::_CmpDownload() {
             m_pStream->m_open.deviceId = static_cast<WORD>(device);
             if (m_pStream->OpenStream() != 0) {
                 trace("- Error: Unable to connect to device");
-                throw CDisconnectException(14584, 14585);
+                throw _ConnectFailed();
             }
         } else {
             trace("- We are already connected");
@@ -482,7 +482,7 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
         window.SetMessage("Checking connection");
         if (!IsConnected()) {
             m_pStream->m_open.deviceId = static_cast<WORD>(first);
-            if (m_pStream->OpenStream() != 0) throw CDisconnectException(14584, 14585);
+            if (m_pStream->OpenStream() != 0) throw _ConnectFailed();
         }
         window.SetMessage("Suspend any polling");
         if (m_pRegistry->IsPoll()) {
