@@ -74,11 +74,13 @@ std::string ChooseFlashImageFile(QWidget* window) {
     if (!start.empty() && start.back() != '/') start += '/';
     if (window) window->setEnabled(false);
     plat::EnteringEventLoop("a dialog");
+    // Paths stay as the file system names them (the local 8-bit encoding):
+    // a file whose name holds letters beyond ASCII is opened by that name.
     const QString chosen = QFileDialog::getOpenFileName(window, "Select the Input File",
-                                                        plat::ToQString(start + file),
+                                                        QString::fromLocal8Bit((start + file).c_str()),
                                                         "Flash Input File (*.fsh);;Header Files (*.h);;All (*.*)");
     if (window) window->setEnabled(true);
-    return plat::FromQString(chosen);
+    return chosen.toLocal8Bit().toStdString();
 }
 
 void RememberFlashImageFile(const std::string& path) {

@@ -251,6 +251,14 @@ void FlashProcess::_ServeGui() {
     }
 }
 
+bool FlashProcess::_AbortNoted() {
+    if (_OnGuiThread()) return m_bAbortRequested || m_transport.IsTransferAborted();
+    // The player notes the progress window's Abort each time it serves the
+    // worker: an empty errand brings the window's present answer.
+    _RunOnGui([] {});
+    return m_bAbortRequested;
+}
+
 namespace {
 // The end of a STOP line: leaves the run with result 0.
 struct StopRun {};

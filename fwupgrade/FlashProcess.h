@@ -17,6 +17,9 @@
 // Rules that keep a run sound:
 // - The first failed line, a cancelled prompt or the user's Abort ends the
 //   whole run with E_FAIL; a GOTO loop ends after kMaxScriptsPerRun scripts.
+//   The Abort is read after every line and, on the Modbus path, after every
+//   sector: an application's transfer stops at the sector the device took,
+//   without the end command that would start it.
 // - Every way out of the player disconnects the transport and closes the
 //   progress window; a run that wrote the program keys clears them again.
 // - The worker thread never touches a window: what the progress window and
@@ -177,6 +180,9 @@ private:
     // progress window's Abort.
     void _ServeGui();
     bool _OnGuiThread() const;
+    // Whether the user has pressed Abort in the progress window (and said
+    // Yes); asked by the worker between the steps of a long transfer.
+    bool _AbortNoted();
 
     Timing m_timing;
     CFwimage m_image;

@@ -351,6 +351,13 @@ void FlashProcess::_mb_Upgrade() {
         else
             _mb_SetUpdateCommand(2);
         m_transport.SetTransferStatus(m_pCurrentApp->nSent);
+        // The user's Abort ends the transfer at the sector the device has
+        // just taken: no further sector goes, nor the end command that would
+        // start the firmware, and the run ends as cancelled.
+        if (_AbortNoted()) {
+            _Trace("[FlashProcess::_mb_Upgrade] Aborted by the user after sector %d", n);
+            _Fail();
+        }
     }
     m_transport.SetTransferStatus(0xFFFFFFFF);
     m_transport.FinishFileTransfer();

@@ -35,6 +35,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QCloseEvent>
+#include <QTimer>
 
 #include <cstring>
 
@@ -102,6 +103,68 @@ private:
 };
 
 int Clamp(int v, int lo, int hi, int fallback) { return v < lo || v > hi ? fallback : v; }
+
+// The words of an image's information page without its markup: a paragraph,
+// heading, row or line break starts a new line, scripts and styles are left
+// out, the common entities are read; cut to what a message box shows whole.
+std::string PageText(const std::string& html) {
+    constexpr size_t kMost = 600;
+    const std::string upper = Upper(html);
+    std::string out;
+    auto put = [&out](char c) {
+        if (c == '\n') {
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+            if (!out.empty() && out.back() != '\n') out += '\n';
+        } else if (c == ' ') {
+            if (!out.empty() && out.back() != ' ' && out.back() != '\n') out += ' ';
+        } else {
+            out += c;
+        }
+    };
+    for (size_t i = 0; i < html.size() && out.size() < kMost;) {
+        const char c = html[i];
+        if (c == '<') {
+            const size_t end = html.find('>', i);
+            if (end == std::string::npos) break;
+            std::string name;
+            for (size_t k = i + 1; k < end; ++k) {
+                const unsigned char ch = static_cast<unsigned char>(html[k]);
+                if (k == i + 1 && ch == '/') continue;
+                if (!std::isalnum(ch)) break;
+                name += static_cast<char>(std::tolower(ch));
+            }
+            const bool closing = i + 1 < html.size() && html[i + 1] == '/';
+            i = end + 1;
+            if (!closing && (name == "script" || name == "style")) {
+                const size_t close = upper.find("</" + Upper(name), i);
+                i = close == std::string::npos ? html.size() : close;
+                continue;
+            }
+            const bool block = name == "p" || name == "br" || name == "div" || name == "tr" || name == "li" ||
+                               name == "hr" || (name.size() == 2 && name[0] == 'h' && std::isdigit(static_cast<unsigned char>(name[1])));
+            put(block ? '\n' : ' ');
+            continue;
+        }
+        if (c == '&') {
+            static const std::pair<const char*, char> kEntities[] = {
+                {"&nbsp;", ' '}, {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+            bool read = false;
+            for (const auto& [entity, ch] : kEntities)
+                if (html.compare(i, std::strlen(entity), entity) == 0) {
+                    put(ch);
+                    i += std::strlen(entity);
+                    read = true;
+                    break;
+                }
+            if (read) continue;
+        }
+        put(std::isspace(static_cast<unsigned char>(c)) ? ' ' : c);
+        ++i;
+    }
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) out.pop_back();
+    if (out.size() >= kMost) out += "...";
+    return out;
+}
 
 }  // namespace
 
@@ -475,21 +538,57 @@ void FlashUpgradeDlg::UpdateList() {
 }
 
 void FlashUpgradeDlg::_OnSelectionChanged() {
-    if (!m_list || m_bListUpdating) return;
+    // Without an image any row may be chosen: the image chosen next decides.
+    if (!m_list || m_bListUpdating || !m_bImageLoaded) return;
     m_bListUpdating = TRUE;
+    std::vector<std::string> refused;
     for (QTreeWidgetItem* item : m_list->selectedItems()) {
         const int row = m_list->indexOfTopLevelItem(item);
         m_nItemChanging = row;
-        const Row r = _Row(row);
-        DevInfo d = DecodeItemData(r.data);
-        const enumFlashState s = _IsDeviceSupportedByFwimage(d, r.address);
-        const bool serialOnly = IsSerialOnly(d, true) && !IsSerialAddress(r.address);
-        if (!m_bImageLoaded || serialOnly || s == FLASH_ISNT_SUPPORTED || s == FLASH_PREVENTED)
+        const std::string reason = RefusalReason(row);
+        if (!reason.empty()) {
             m_list->selectionModel()->select(m_list->model()->index(row, 0),
                                              QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            // The row's address without the scanner's colon ("COM 1:").
+            std::string address = m_list->GetItemText(row, 0);
+            while (!address.empty() && (address.back() == ':' || address.back() == ' ')) address.pop_back();
+            refused.push_back("The device at " + address + " (ID " + m_list->GetItemText(row, 1) + "): " + reason);
+        }
         m_nItemChanging = -1;
     }
     m_bListUpdating = FALSE;
+    if (!refused.empty()) _TellRefused(refused);
+}
+
+std::string FlashUpgradeDlg::RefusalReason(int row) {
+    if (!m_bImageLoaded || !m_list || row < 0 || row >= m_list->GetItemCount()) return {};
+    const Row r = _Row(row);
+    const DevInfo d = DecodeItemData(r.data);
+    std::vector<BYTE> chapters;
+    const enumFlashState s = _IsDeviceSupportedByFwimage(d, r.address, &chapters);
+    if (s == FLASH_OK || s == FLASH_INFO) {
+        if (IsSerialOnly(d, true) && !IsSerialAddress(r.address))
+            return "This device is upgraded over its serial port only: choose it in the list on its COM port.";
+        return {};
+    }
+    if (s == FLASH_ISNT_SUPPORTED) return "This device is not compatible with the flash file you have selected.";
+    // Prevented: the image's own pages of the tests that said no tell why.
+    std::string reason = "NOT FLASHABLE";
+    std::sort(chapters.begin(), chapters.end());
+    chapters.erase(std::unique(chapters.begin(), chapters.end()), chapters.end());
+    const CFwimage& image = m_worker.GetFwimage();
+    for (BYTE c : chapters)
+        if (c < image.GetChapterCount())
+            if (const std::string text = PageText(image.GetChapter(c)); !text.empty()) reason += "\n" + text;
+    return reason;
+}
+
+void FlashUpgradeDlg::_TellRefused(const std::vector<std::string>& devices) {
+    std::string text = "The flash file " + m_strImageName + " cannot upgrade every device chosen.";
+    for (const std::string& d : devices) text += "\n\n" + d;
+    // Shown once the selection change (a click, a key, a refreshed list) has
+    // ended; the box belongs to this dialog, and goes with it.
+    QTimer::singleShot(0, Window(), [text] { plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING); });
 }
 
 void FlashUpgradeDlg::OnTimer() {
@@ -539,6 +638,7 @@ BOOL FlashUpgradeDlg::OpenFwimage(const std::string& path) {
         ErrorBox(14100, 14061);
     }
     m_bScriptMode = !m_worker.GetScripts().empty();
+    m_strImageName = plat::PathText(path.substr(path.find_last_of('/') + 1));
     if (image.IsLoaded()) m_bImageLoaded = TRUE;
     UpdateList();
     _WriteRanges();

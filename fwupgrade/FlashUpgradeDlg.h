@@ -88,8 +88,15 @@ public:
 
     // Loads an image as Select File does once a file is chosen.
     BOOL OpenFwimage(const std::string& path);
-    enumFlashState _IsDeviceSupportedByFwimage(const DevInfo& device, const std::string& address);
-    enumFlashState _IsDeviceSupportedByScript(size_t index, const DevInfo& device);
+    // refusals, when given, gets the image's chapter (page) of every test
+    // that said NO (0, the main page, is left out).
+    enumFlashState _IsDeviceSupportedByFwimage(const DevInfo& device, const std::string& address,
+                                               std::vector<BYTE>* refusals = nullptr);
+    enumFlashState _IsDeviceSupportedByScript(size_t index, const DevInfo& device,
+                                              std::vector<BYTE>* refusals = nullptr);
+    // Why the image cannot upgrade the device of the row, in the words the
+    // user is told; empty when it can (or no image is loaded).
+    std::string RefusalReason(int row);
     // The identity a scanner row carries in its item data.
     static DevInfo DecodeItemData(DWORD data);
     // A drive that is upgraded over a serial port only.
@@ -175,8 +182,9 @@ private:
     Row _Row(int index) const;
     // An application's or a script's verdict on a device, by its signatures.
     template <class Signed>
-    enumFlashState _JudgeSigned(Signed& owner, const DevInfo& device);
-    enumFlashState _DetailedTests(CSignature& signature, bool moduleApp, const DevInfo& device, enumFlashState state);
+    enumFlashState _JudgeSigned(Signed& owner, const DevInfo& device, std::vector<BYTE>* refusals);
+    enumFlashState _DetailedTests(CSignature& signature, bool moduleApp, const DevInfo& device, enumFlashState state,
+                                  std::vector<BYTE>* refusals);
     static WORD _GetModbusValue(DWORD address, const DevInfo& device, bool& known);
     void _SetRowState(int row, enumFlashState state);
     void _WriteRanges();
@@ -188,6 +196,9 @@ private:
     void _Close(int result);
     std::string _ChooseFile();
     void _OnSelectionChanged();
+    // Tells the user, once the event that refused them has ended, why the
+    // image cannot upgrade the devices just taken out of the selection.
+    void _TellRefused(const std::vector<std::string>& devices);
 
     Seams m_seams;
     Ranges m_ranges;
@@ -202,6 +213,7 @@ private:
     std::string m_strSingleAddress;
     WORD m_nUpgradable = 0;
     BOOL m_bImageLoaded = FALSE;
+    std::string m_strImageName;  // the file name of the image loaded
     BOOL m_bListUpdating = FALSE;
     DWORD m_nLocks = 0;
     DWORD m_nUnlocks = 0;

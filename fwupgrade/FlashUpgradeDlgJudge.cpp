@@ -6,14 +6,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace {
 
 using State = FlashUpgradeDlg::enumFlashState;
 
-// NO dominates: once prevented, an INFO answer does not lift it.
-State ApplyTestAction(State state, BYTE action) {
-    if (action == CAction::NO) return FlashUpgradeDlg::FLASH_PREVENTED;
+// NO dominates: once prevented, an INFO answer does not lift it. The
+// chapter of a NO answer (the image's page that tells why) is noted where
+// the caller asks for it.
+State ApplyTestAction(State state, BYTE action, BYTE chapter = 0, std::vector<BYTE>* refusals = nullptr) {
+    if (action == CAction::NO) {
+        if (refusals && chapter != 0) refusals->push_back(chapter);
+        return FlashUpgradeDlg::FLASH_PREVENTED;
+    }
     if (action == CAction::INFO && state != FlashUpgradeDlg::FLASH_PREVENTED) return FlashUpgradeDlg::FLASH_INFO;
     return state;
 }
@@ -49,7 +55,8 @@ WORD FlashUpgradeDlg::_GetModbusValue(DWORD address, const DevInfo& device, bool
 }
 
 FlashUpgradeDlg::enumFlashState FlashUpgradeDlg::_DetailedTests(CSignature& signature, bool moduleApp,
-                                                               const DevInfo& device, enumFlashState state) {
+                                                               const DevInfo& device, enumFlashState state,
+                                                               std::vector<BYTE>* refusals) {
     std::string revision;
     if (moduleApp)
         device.GetFirmwareRevOption(&revision);
@@ -57,49 +64,56 @@ FlashUpgradeDlg::enumFlashState FlashUpgradeDlg::_DetailedTests(CSignature& sign
         device.GetFirmwareRevBase(&revision);
     for (CRevision& r : signature.GetRevisionArray()) {
         const WORD answer = r.TestRevision(revision);
-        if (answer != CAction::NO_MATCH) state = ApplyTestAction(state, static_cast<BYTE>(answer >> 8));
+        if (answer != CAction::NO_MATCH)
+            state = ApplyTestAction(state, static_cast<BYTE>(answer >> 8), static_cast<BYTE>(answer & 0xFF), refusals);
     }
     // The serial numbers are not known: a test of them counts as if it matched.
-    for (CSerial& s : signature.GetSerialArray()) state = ApplyTestAction(state, s.GetAction());
+    for (CSerial& s : signature.GetSerialArray()) state = ApplyTestAction(state, s.GetAction(), s.GetChapter(), refusals);
     for (CModbus& m : signature.GetModbusArray()) {
         bool known = false;
         const WORD value = _GetModbusValue(m.GetAddress(), device, known);
         if (!known) {
-            state = ApplyTestAction(state, m.GetAction());
+            state = ApplyTestAction(state, m.GetAction(), m.GetChapter(), refusals);
             continue;
         }
         const WORD answer = m.TestValue(value);
-        if (answer != CAction::NO_MATCH) state = ApplyTestAction(state, static_cast<BYTE>(answer >> 8));
+        if (answer != CAction::NO_MATCH)
+            state = ApplyTestAction(state, static_cast<BYTE>(answer >> 8), static_cast<BYTE>(answer & 0xFF), refusals);
     }
     return state;
 }
 
 template <class Signed>
-FlashUpgradeDlg::enumFlashState FlashUpgradeDlg::_JudgeSigned(Signed& owner, const DevInfo& device) {
+FlashUpgradeDlg::enumFlashState FlashUpgradeDlg::_JudgeSigned(Signed& owner, const DevInfo& device,
+                                                             std::vector<BYTE>* refusals) {
     const WORD any = static_cast<WORD>(CSignature::GetDoNotCare());
     CSignature* signature = owner.GetMatchingSignature(device.GetProductGroup(), device.GetProductSubGroup(),
                                                        device.GetOption1ID(), device.GetOption2ID(), any);
     if (!signature) return FLASH_ISNT_SUPPORTED;
-    const BYTE action = static_cast<BYTE>(owner.TestSignature(device.GetProductGroup(), device.GetProductSubGroup(),
-                                                              device.GetOption1ID(), device.GetOption2ID(), any) >> 8);
+    const WORD answer = owner.TestSignature(device.GetProductGroup(), device.GetProductSubGroup(),
+                                            device.GetOption1ID(), device.GetOption2ID(), any);
+    const BYTE action = static_cast<BYTE>(answer >> 8);
     const bool module = owner.IsModuleApp() == 1;
     switch (action) {
-    case CAction::YES: return _DetailedTests(*signature, module, device, FLASH_OK);
-    case CAction::NO: return FLASH_PREVENTED;
+    case CAction::YES: return _DetailedTests(*signature, module, device, FLASH_OK, refusals);
+    case CAction::NO: return ApplyTestAction(FLASH_OK, action, static_cast<BYTE>(answer & 0xFF), refusals);
     case CAction::INFO:
-        return _DetailedTests(*signature, module, device, FLASH_OK) == FLASH_PREVENTED ? FLASH_PREVENTED : FLASH_INFO;
+        return _DetailedTests(*signature, module, device, FLASH_OK, refusals) == FLASH_PREVENTED ? FLASH_PREVENTED
+                                                                                                 : FLASH_INFO;
     default: return FLASH_OK;
     }
 }
 
-FlashUpgradeDlg::enumFlashState FlashUpgradeDlg::_IsDeviceSupportedByScript(size_t index, const DevInfo& device) {
+FlashUpgradeDlg::enumFlashState FlashUpgradeDlg::_IsDeviceSupportedByScript(size_t index, const DevInfo& device,
+                                                                            std::vector<BYTE>* refusals) {
     CScript& script = *m_worker.GetScripts().at(index).pScript;
     if (script.GetSignaturesArray().empty()) return FLASH_OK;
-    return _JudgeSigned(script, device);
+    return _JudgeSigned(script, device, refusals);
 }
 
 FlashUpgradeDlg::enumFlashState FlashUpgradeDlg::_IsDeviceSupportedByFwimage(const DevInfo& device,
-                                                                             const std::string& address) {
+                                                                             const std::string& address,
+                                                                             std::vector<BYTE>* refusals) {
     if (!m_worker.GetFwimage().IsLoaded()) return FLASH_ISNT_SUPPORTED;
     tqlTraceDlg::PostMsgWithFilter(TRACE_FLASH,
                                    "[FlashUpgradeDlg::_IsDeviceSupportedByFwimage] Address %s, group %d, subgroup %d, "
@@ -112,7 +126,7 @@ FlashUpgradeDlg::enumFlashState FlashUpgradeDlg::_IsDeviceSupportedByFwimage(con
         // Scripts are alternatives: the device takes those that fit it.
         enumFlashState result = FLASH_ISNT_SUPPORTED;
         for (size_t i = 0; i < scripts.size(); ++i) {
-            const enumFlashState s = _IsDeviceSupportedByScript(i, device);
+            const enumFlashState s = _IsDeviceSupportedByScript(i, device, refusals);
             if (s == FLASH_PREVENTED) {
                 if (result != FLASH_ISNT_SUPPORTED) result = FLASH_PREVENTED;
             } else if (s == FLASH_INFO && result != FLASH_PREVENTED) result = FLASH_INFO;
@@ -125,7 +139,7 @@ FlashUpgradeDlg::enumFlashState FlashUpgradeDlg::_IsDeviceSupportedByFwimage(con
     if (apps.empty()) return FLASH_ISNT_SUPPORTED;
     enumFlashState result = FLASH_OK;
     for (const auto& entry : apps) {
-        const enumFlashState s = _JudgeSigned(*entry.pApp, device);
+        const enumFlashState s = _JudgeSigned(*entry.pApp, device, refusals);
         // Every application must fit: one that does not makes the device unsupported.
         if (s == FLASH_ISNT_SUPPORTED || result == FLASH_ISNT_SUPPORTED) result = FLASH_ISNT_SUPPORTED;
         else if (s == FLASH_PREVENTED) result = FLASH_PREVENTED;

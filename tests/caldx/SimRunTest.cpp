@@ -225,9 +225,11 @@ void PickFileWhenAsked(const std::string& path) {
 
 // Tools > Program Flash as a user upgrades the drive scripts/run --sim
 // started: the dialog finds the drive on the serial line, Select File takes
-// the firmware image made for it, the drive's row is chosen and Upgrade
-// sends the image; the drive then runs the image's revision, and the
-// dialog's list shows it.
+// the firmware image made for it (its name holds a space and an umlaut),
+// the drive's row is chosen and Upgrade
+// sends the image. Abort in the progress window stops the transfer (the
+// drive keeps its revision); Upgrade again runs to its end: the drive then
+// runs the image's revision, and the dialog's list shows it.
 TEST_F(SimRun, ProgramFlashUpgradesTheDriveOnTheSerialLine) {
     const char* src = std::getenv("CALDX_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
@@ -237,7 +239,8 @@ TEST_F(SimRun, ProgramFlashUpgradesTheDriveOnTheSerialLine) {
     // The module's firmware revision as the drive reports it ("B2", then "B3").
     const std::string revision = R"({"cmd":"regdev_get","path":[20514,8513]})";
     ASSERT_NE(drive.Command(revision).find("\"4232\""), std::string::npos) << drive.Command(revision);
-    const std::string image = home.File("kor3-B3.fsh");
+    // A name as a user gives it, with a space and a letter beyond ASCII.
+    const std::string image = home.File("k\xc3\xb6r3 B3.fsh");
     std::filesystem::copy_file(std::string(src) + "/tests/fixtures/fwimage/fmt4_sim_kor3_B3.fsh", image);
     Ini("Scanner", "Scan Ethernet", "0");
 
@@ -246,7 +249,7 @@ TEST_F(SimRun, ProgramFlashUpgradesTheDriveOnTheSerialLine) {
     AServerApp app(env);
     ASSERT_TRUE(app.InitInstance({}));
 
-    std::string shown;
+    std::string shown, aborted, revisionAfterAbort;
     bool walked = false;
     QTimer::singleShot(0, [&] {
         QWidget* dlg = nullptr;
@@ -279,6 +282,33 @@ TEST_F(SimRun, ProgramFlashUpgradesTheDriveOnTheSerialLine) {
         list->topLevelItem(row)->setSelected(true);
         ASSERT_TRUE(ProcessUntil([&] { return button(FlashUpgradeDlg::IDC_UPGRADE)->isEnabled(); }))
             << "the drive's row was not offered for the image";
+        // Abort, pressed as soon as the progress window offers it, and Yes:
+        // the image's one application stops travelling, the drive keeps the
+        // firmware it runs, and the user is told the upgrade was cancelled.
+        bool pressed = false;
+        QTimer hand;
+        hand.setInterval(20);
+        QObject::connect(&hand, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* abort = w->isVisible() ? qobject_cast<QAbstractButton*>(plat::FindControl(w, 30002)) : nullptr;
+                    abort && !pressed) {
+                    pressed = true;
+                    QTest::mouseClick(abort, Qt::LeftButton);
+                }
+        });
+        hand.start();
+        boxes.clear();
+        QTest::mouseClick(button(FlashUpgradeDlg::IDC_UPGRADE), Qt::LeftButton);
+        hand.stop();
+        EXPECT_TRUE(pressed);
+        aborted = AllBoxes();
+        revisionAfterAbort = drive.Command(revision);
+        // The drive chosen again, and Upgrade let run.
+        ASSERT_TRUE(ProcessUntil([&] {
+            if ((row = drivesRow()) < 0) return false;
+            list->topLevelItem(row)->setSelected(true);
+            return button(FlashUpgradeDlg::IDC_UPGRADE)->isEnabled();
+        })) << "the drive's row was not offered again";
         boxes.clear();
         QTest::mouseClick(button(FlashUpgradeDlg::IDC_UPGRADE), Qt::LeftButton);
         shown = AllBoxes();
@@ -293,6 +323,8 @@ TEST_F(SimRun, ProgramFlashUpgradesTheDriveOnTheSerialLine) {
     });
     ASSERT_TRUE(menus::Choose(app.Frame(), "&Tools", "Program Flas&h"));
     EXPECT_TRUE(walked);
+    EXPECT_EQ(aborted, "[Do you want to abort this transfer?]\n[Operation canceled.]\n");
+    EXPECT_NE(revisionAfterAbort.find("\"4232\""), std::string::npos) << revisionAfterAbort;
     EXPECT_EQ(shown, "[Upgrade complete.  ]\n");
     EXPECT_NE(drive.Command(revision).find("\"4233\""), std::string::npos) << drive.Command(revision);
 

@@ -24,6 +24,7 @@
 #include "tests/platform/qt_app.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -212,6 +213,74 @@ TEST_F(UpgradeDlg, OnlyDevicesTheImageFitsCanBeSelected) {
     // A row the scanner updates to a kind the image does not fit is judged again.
     list->topLevelItem(1)->setData(0, Qt::UserRole, static_cast<uint>(MbScannerManager::CreateItemData(1, 3, 7, 1, 0, 0)));
     EXPECT_EQ(dlg->GetRowState(1), FlashUpgradeDlg::FLASH_ISNT_SUPPORTED);
+}
+
+// A device the image refuses is not only shown by its row's icon: the
+// user who picks it (a click on its row, or a choice made before the image
+// was loaded) is told which file refuses it and why: a device the file does
+// not fit, one whose tests say no (with the file's own page on it), one
+// reached over Ethernet that takes its firmware on its serial port only.
+TEST_F(UpgradeDlg, ADeviceTheImageRefusesIsNamedWithTheFileAndTheReason) {
+    dlg->OnInitDialog();
+    dlg->Window()->resize(900, 600);
+    dlg->Window()->show();
+    AddRow("COM 7:", 5, 2, 1);
+    AddRow("127.0.0.1", 6, 3, 1);  // no signature fits
+    AddRow("127.0.0.1", 7, 2, 4);  // its register test says no
+    AddRow("127.0.0.1", 8, 1, 5);  // a motion module over Ethernet
+    dlg->UpdateList();
+    MbScanListView* list = dlg->GetListView();
+    const auto click = [list](int row) {
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(item).center());
+    };
+    // Chosen before any image: the image decides.
+    click(1);
+    EXPECT_TRUE(dlg->IsRowSelected(1));
+    plat::PumpMessages();
+    EXPECT_TRUE(answers.Shown().empty());
+
+    std::ofstream(Folder() + "/why.html") << "<H3>Old hardware</H3><P>This drive needs &quot;B1&quot; or later.</P>";
+    chosen = BuildImage("picky",
+                        "[CHAPTERS]\nChapterCount=2\nChapter_0=@MAIN\nChapter_1=" + Folder() + "/why.html\n"
+                        "[Applications]\nAppCount=1\n[APPLICATION_0]\nInput=@APP\nType=1\nFormat=1\nFileID=65\n"
+                        "SignatureCount=3\n[APPLICATION_0_SIGNATURE_0]\nProductGroup=1\nProductSubgroup=2\nOption1ID=1\n"
+                        "Action=YES\n[APPLICATION_0_SIGNATURE_1]\nProductGroup=1\nProductSubgroup=2\nOption1ID=4\n"
+                        "Action=YES\nModbusCount=1\n[APPLICATION_0_SIGNATURE_1_MODBUS_0]\nAddress=39985\nExpression=EQ\n"
+                        "Value=4\nAction=NO\nChapter=1\n[APPLICATION_0_SIGNATURE_2]\nProductGroup=1\n"
+                        "ProductSubgroup=1\nOption1ID=5\nAction=YES\n");
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(Control(FlashUpgradeDlg::IDC_SELECT_FILE)), Qt::LeftButton);
+    ASSERT_TRUE(dlg->IsImageLoaded());
+    ASSERT_TRUE(ProcessUntil([&] { return !answers.Shown().empty(); }));
+    EXPECT_FALSE(dlg->IsRowSelected(1));
+    EXPECT_EQ(answers.Shown().back().text,
+              "The flash file picky.fsh cannot upgrade every device chosen.\n\n"
+              "The device at 127.0.0.1 (ID 6): This device is not compatible with the flash file you have selected.");
+
+    const struct {
+        int row;
+        const char* told;
+    } refused[] = {
+        {2, "The device at 127.0.0.1 (ID 7): NOT FLASHABLE\nOld hardware\nThis drive needs \"B1\" or later."},
+        {3, "The device at 127.0.0.1 (ID 8): This device is upgraded over its serial port only: choose it in the "
+            "list on its COM port."},
+        {1, "The device at 127.0.0.1 (ID 6): This device is not compatible with the flash file you have selected."},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.row);
+        const size_t before = answers.Shown().size();
+        click(r.row);
+        ASSERT_TRUE(ProcessUntil([&] { return answers.Shown().size() > before; }));
+        EXPECT_FALSE(dlg->IsRowSelected(r.row));
+        EXPECT_EQ(answers.Shown().back().text,
+                  std::string("The flash file picky.fsh cannot upgrade every device chosen.\n\n") + r.told);
+    }
+    // The device the file fits is chosen without a word.
+    const size_t before = answers.Shown().size();
+    click(0);
+    EXPECT_TRUE(dlg->IsRowSelected(0));
+    plat::PumpMessages();
+    EXPECT_EQ(answers.Shown().size(), before);
 }
 
 TEST_F(UpgradeDlg, ScanRangesFromTheSettingsAndBack) {
@@ -650,6 +719,63 @@ TEST_F(UpgradeDlgSim, ADriveThatRefusesTheUpgradeIsNamedWithItsAnswer) {
     EXPECT_EQ(Field(sim.Command(R"({"cmd":"flashloader_get","unit":5})"), "sectors"), "[]");
     EXPECT_TRUE(dlg->IsScanning());
     EXPECT_TRUE(upgrade->isEnabled());
+}
+
+// Abort in the progress window, pressed while an application's sectors
+// travel, ends the transfer at the sector the drive has taken: no further
+// sector and no end command reach it (it keeps its firmware), the program
+// keys are cleared again, and the user is told the upgrade was cancelled.
+TEST_F(UpgradeDlgSim, AbortWhileTheSectorsTravelStopsTheTransfer) {
+    ASSERT_TRUE(sim.Ok());
+    SharedIni().Set("TCP", "Port", std::to_string(sim.TcpPort()));
+    SharedIni().Set("TCP", "FlashTimeout", "1000");
+    dlg->GetWorker().GetTransport().m_nSettleMs = 0;
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"flashloader","unit":5,"revision":2,"subgroup":2,"option1":1,"base":9500,"sector_words":32,"fmt":1})"));
+    // The drive's answer to the third sector (the program keys are the first
+    // multiple write) is kept back until the test lets it go.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"hold","fn":16,"skip":3})"));
+    dlg->OnInitDialog();
+    dlg->Window()->show();
+    AddRow("127.0.0.1", 5, 2, 1);
+    chosen = BuildImage("aborted", "[Applications]\nAppCount=1\n" + App(0, "Action=YES\n"));
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(Control(FlashUpgradeDlg::IDC_SELECT_FILE)), Qt::LeftButton);
+    MbScanListView* list = dlg->GetListView();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    ASSERT_TRUE(dlg->IsRowSelected(0));
+    std::vector<std::string> told;
+    plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        told.push_back(r.text);
+        return r.text == "Do you want to abort this transfer?" ? IDYES : IDOK;
+    });
+    // Abort pressed once the drive holds the third sector's answer, then the
+    // answer let go. Each look returns at once: the upgrade's own loop must
+    // go on serving its worker in between.
+    bool pressed = false;
+    QTimer hand;
+    hand.setInterval(20);
+    QObject::connect(&hand, &QTimer::timeout, [&] {
+        if (pressed || Field(sim.Command(R"({"cmd":"held"})"), "held") != "1") return;
+        QAbstractButton* abort = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                if (auto* b = qobject_cast<QAbstractButton*>(plat::FindControl(w, 30002))) abort = b;
+        if (!abort) return;
+        pressed = true;
+        QTest::mouseClick(abort, Qt::LeftButton);
+        sim.Cmd(R"({"cmd":"release"})");
+    });
+    hand.start();
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(Control(FlashUpgradeDlg::IDC_UPGRADE)), Qt::LeftButton);
+    hand.stop();
+    plat::SetMessageBoxAnswerer({});
+    EXPECT_TRUE(pressed);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), "Operation canceled.");
+    const std::string loader = sim.Command(R"({"cmd":"flashloader_get","unit":5})");
+    EXPECT_EQ(Field(loader, "sectors"), "[0, 1, 2]") << loader;
+    EXPECT_EQ(Field(loader, "commands").find('4'), std::string::npos) << "the end command was sent: " << loader;
+    EXPECT_EQ(Field(loader, "keys"), "[0, 0]") << loader;
+    EXPECT_TRUE(dlg->IsScanning());
 }
 
 TEST_F(UpgradeDlgSim, TheProgramCannotCloseWhileAnUpgradeRuns) {
