@@ -1,7 +1,8 @@
 // Another family's project taken over as a user takes it: a Kor-3 project
 // whose jog is set up on its page is saved; a Vyx-P project, given its
 // drive's Modbus Id on its Setup page, takes it over with File > Import >
-// Kor3 File, the file's path pasted into the import dialog. The jog's values
+// Kor3 File, the file's path (a space and an umlaut in its name) pasted
+// into the import dialog. The jog's values
 // arrive on its page, while the project stays for its own drive: its drive
 // type and its Modbus Id. A file cut short, imported while a page shows,
 // changes nothing. Saved with File > Save As, closed and opened again, the
@@ -133,7 +134,8 @@ protected:
 };
 
 TEST_F(ImportTravel, AKor3ProjectImportedIntoAVyxPProjectArrivesAndTravelsToTheVyxPDrive) {
-    const std::string kor3Path = home.File("import source.Kor3");
+    // Its name holds a space and a letter beyond ASCII, as a user's may.
+    const std::string kor3Path = home.File("import s\xc3\xb6urce.Kor3");
     const std::string vyxpPath = home.File("imported.vyxp");
     for (const std::string& p : {kor3Path, vyxpPath}) std::filesystem::remove(p);
     std::string chosen;

@@ -78,12 +78,14 @@ std::string ChooseFile(const std::string& filter, const std::string& defaultExt)
         if (next == std::string::npos) break;
         at = next + 1;
     }
-    QFileDialog dlg(nullptr, "Import", plat::ToQString(FileDialogFolder()), plat::ToQString(qtFilter));
+    // Paths stay as the file system names them (the local 8-bit encoding),
+    // as every file dialog of the program hands them over.
+    QFileDialog dlg(nullptr, "Import", QString::fromLocal8Bit(FileDialogFolder().c_str()), plat::ToQString(qtFilter));
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setDefaultSuffix(plat::ToQString(defaultExt.size() > 1 && defaultExt[0] == '.' ? defaultExt.substr(1) : defaultExt));
     plat::EnteringEventLoop("a dialog");
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
-    const std::string chosen = plat::FromQString(dlg.selectedFiles().front());
+    const std::string chosen = dlg.selectedFiles().front().toLocal8Bit().toStdString();
     RememberFileDialogChoice(chosen);
     return chosen;
 }
