@@ -34,7 +34,6 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -247,29 +246,12 @@ TEST_F(DeviceMenu, AFaultTheDriveTakesIsShownResetAndLogged) {
     EXPECT_TRUE(ListRows(view, 44545).empty()) << Joined(ListRows(view, 44545));
 
     // The drive takes a fault (bit 4): the fault dialog comes up and lists
-    // it; its OK resets the drive. (The dialog runs its own loop: a timer
-    // of that loop looks for it.)
-    std::string listed;
-    QTimer watch;
-    watch.setInterval(50);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* dlg = QApplication::activeModalWidget();
-        if (!dlg || dlg->windowTitle() != QStringLiteral("Fault")) return;
-        watch.stop();
-        if (auto* lines = dlg->findChild<QListWidget*>())
-            for (int i = 0; i < lines->count(); ++i) listed += lines->item(i)->text().toStdString() + "\n";
-        for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
-            if (b->text() == QStringLiteral("OK")) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        ADD_FAILURE() << "the fault dialog has no OK";
-    });
-    watch.start();
+    // it; its OK resets the drive.
+    hands::FaultWindowReader fault;
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":16})"));
-    EXPECT_TRUE(ProcessUntil([&] { return !listed.empty() && DriveValue(sim, kDriveFaults) == 0; }))
-        << listed << AllBoxes();
-    EXPECT_NE(listed.find("Fault"), std::string::npos) << listed;
+    EXPECT_TRUE(ProcessUntil([&] { return !fault.Listed().empty() && DriveValue(sim, kDriveFaults) == 0; }))
+        << fault.Listed() << AllBoxes();
+    EXPECT_NE(fault.Listed().find("Fault"), std::string::npos) << fault.Listed();
 
     // Both logs list the fault: entry 0, fault code 4.
     EXPECT_TRUE(ProcessUntil([&] {

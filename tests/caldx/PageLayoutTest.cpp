@@ -74,8 +74,33 @@ protected:
         FAIL() << "no tab " << caption.toStdString();
     }
 
+    // A project of the template made through File > New, the kind picked by
+    // its row; the view of its window, null when none was made.
+    ZentarView* NewProjectShown(AServerApp& app, UINT templateId, const QString& row) {
+        kind = FindTemplate(app, templateId);
+        EXPECT_NE(kind, nullptr) << templateId;
+        ZentarBaseDoc* made = NewProjectThroughMenu(app, kind, row);
+        EXPECT_NE(made, nullptr) << row.toStdString();
+        return made ? dynamic_cast<ZentarView*>(made->GetFirstView()) : nullptr;
+    }
+
+    // File > Save As to the test's path, every project closed and the file
+    // opened again: the reopened project's view, null when it did not come.
+    ZentarView* SavedClosedAndOpened(AServerApp& app, MainFrame* frame) {
+        {
+            SaveDialogAnswers saveAs(path);
+            if (!menus::Choose(frame, "&File", "Save &As...")) return nullptr;
+        }
+        EXPECT_TRUE(std::filesystem::exists(path));
+        app.CloseAllDocuments(TRUE);
+        ZentarBaseDoc* reopened = OpenedAgain(frame, kind);
+        EXPECT_NE(reopened, nullptr);
+        return reopened ? dynamic_cast<ZentarView*>(reopened->GetFirstView()) : nullptr;
+    }
+
     TempHome home;
     std::string path = home.File("layout.project");
+    QdMultiDocTemplate* kind = nullptr;
 };
 
 TEST_P(PageLayout, Menu70WordOrderSwitchStandsAboveItsListAndIsKept) {
@@ -85,11 +110,8 @@ TEST_P(PageLayout, Menu70WordOrderSwitchStandsAboveItsListAndIsKept) {
     AServerApp app(OpeningChosen("CaldxPageLayout-", path));
     MainFrame* frame = Started(app, GetParam());
     ASSERT_NE(frame, nullptr);
-    QdMultiDocTemplate* kind = FindTemplate(app, 3303);
-    ASSERT_NE(kind, nullptr);
-    ZentarBaseDoc* made = NewProjectThroughMenu(app, kind, QStringLiteral("Ostrel Rk Setup"));
-    ASSERT_NE(made, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ZentarView* view = NewProjectShown(app, 3303, QStringLiteral("Ostrel Rk Setup"));
+    ASSERT_NE(view, nullptr);
     ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Parameter Access")));
     QWidget* page = PageOf(view);
     ASSERT_NE(page, nullptr);
@@ -109,15 +131,8 @@ TEST_P(PageLayout, Menu70WordOrderSwitchStandsAboveItsListAndIsKept) {
     QTest::mouseClick(swap, Qt::LeftButton, {}, box);
     ASSERT_TRUE(ProcessUntil([&] { return swap->isChecked(); }));
 
-    {
-        SaveDialogAnswers saveAs(path);
-        ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
-    }
-    ASSERT_TRUE(std::filesystem::exists(path));
-    app.CloseAllDocuments(TRUE);
-    ZentarBaseDoc* reopened = OpenedAgain(frame, kind);
-    ASSERT_NE(reopened, nullptr);
-    view = dynamic_cast<ZentarView*>(reopened->GetFirstView());
+    view = SavedClosedAndOpened(app, frame);
+    ASSERT_NE(view, nullptr);
     ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Parameter Access")));
     page = PageOf(view);
     ASSERT_NE(page, nullptr);
@@ -138,11 +153,8 @@ TEST_P(PageLayout, CountPagesListTheirInstancesJustBelowTheCountOffline) {
     AServerApp app(OpeningChosen("CaldxPageLayout-", path));
     MainFrame* frame = Started(app, GetParam());
     ASSERT_NE(frame, nullptr);
-    QdMultiDocTemplate* kind = FindTemplate(app, 3290);
-    ASSERT_NE(kind, nullptr);
-    ZentarBaseDoc* made = NewProjectThroughMenu(app, kind, QStringLiteral("Kor-3 Setup"));
-    ASSERT_NE(made, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ZentarView* view = NewProjectShown(app, 3290, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(view, nullptr);
     // Each page: its caption in the tree, its count list's id and whether
     // a project file keeps its instances (the captures are the drive's live
     // state and stay out of it).
@@ -176,15 +188,8 @@ TEST_P(PageLayout, CountPagesListTheirInstancesJustBelowTheCountOffline) {
             << "the two instances chosen are not listed";
         EXPECT_TRUE(ReachedByClick(list->viewport()));
     }
-    {
-        SaveDialogAnswers saveAs(path);
-        ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
-    }
-    ASSERT_TRUE(std::filesystem::exists(path));
-    app.CloseAllDocuments(TRUE);
-    ZentarBaseDoc* reopened = OpenedAgain(frame, kind);
-    ASSERT_NE(reopened, nullptr);
-    view = dynamic_cast<ZentarView*>(reopened->GetFirstView());
+    view = SavedClosedAndOpened(app, frame);
+    ASSERT_NE(view, nullptr);
     for (const auto& p : pages) {
         if (!p.kept) continue;
         SCOPED_TRACE(p.caption);
@@ -212,11 +217,8 @@ TEST_P(PageLayout, SelectorLinesChosenComeToItsListsAndAreKept) {
     AServerApp app(OpeningChosen("CaldxPageLayout-", path));
     MainFrame* frame = Started(app, GetParam());
     ASSERT_NE(frame, nullptr);
-    QdMultiDocTemplate* kind = FindTemplate(app, 3290);
-    ASSERT_NE(kind, nullptr);
-    ZentarBaseDoc* made = NewProjectThroughMenu(app, kind, QStringLiteral("Kor-3 Setup"));
-    ASSERT_NE(made, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ZentarView* view = NewProjectShown(app, 3290, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(view, nullptr);
     // The rows under the selector's branch of one of the page's lists.
     auto rows = [&](int id) {
         QWidget* page = PageOf(view);
@@ -239,15 +241,8 @@ TEST_P(PageLayout, SelectorLinesChosenComeToItsListsAndAreKept) {
     ASSERT_TRUE(ProcessUntil([&] { return rows(44062) >= 2 && rows(44063) >= 4; }))
         << "destinations " << rows(44062) << ", sources " << rows(44063);
     const int destinations = rows(44062), sources = rows(44063);
-    {
-        SaveDialogAnswers saveAs(path);
-        ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
-    }
-    ASSERT_TRUE(std::filesystem::exists(path));
-    app.CloseAllDocuments(TRUE);
-    ZentarBaseDoc* reopened = OpenedAgain(frame, kind);
-    ASSERT_NE(reopened, nullptr);
-    view = dynamic_cast<ZentarView*>(reopened->GetFirstView());
+    view = SavedClosedAndOpened(app, frame);
+    ASSERT_NE(view, nullptr);
     ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Selector")));
     EXPECT_EQ(hands::Shown(view, QStringLiteral("Select Lines Used")), "2");
     EXPECT_EQ(rows(44062), destinations);

@@ -50,7 +50,6 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeView>
-#include <QListWidget>
 #include <QAbstractButton>
 #include <QtTest/QTest>
 
@@ -816,28 +815,11 @@ TEST_P(RegisterMappedIoAndJog, TheIoSetUpIsKeptBySaveAndTheJogButtonMovesTheDriv
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
     // The drive takes a fault: the fault window comes up by itself and
-    // names it. (The window runs its own loop: a timer of that loop looks
-    // for it.)
-    std::string listed;
-    QTimer watch;
-    watch.setInterval(50);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        QWidget* dlg = QApplication::activeModalWidget();
-        if (!dlg || dlg->windowTitle() != QStringLiteral("Fault")) return;
-        watch.stop();
-        if (auto* names = dlg->findChild<QListWidget*>())
-            for (int i = 0; i < names->count(); ++i) listed += names->item(i)->text().toStdString() + "\n";
-        for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
-            if (b->text() == QStringLiteral("OK")) {
-                QTest::mouseClick(b, Qt::LeftButton);
-                return;
-            }
-        ADD_FAILURE() << "the fault window has no OK";
-    });
-    watch.start();
+    // names it.
+    hands::FaultWindowReader fault;
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":4})"));
-    EXPECT_TRUE(ProcessUntil([&] { return !listed.empty() && !QApplication::activeModalWidget(); })) << AllBoxes();
-    EXPECT_NE(listed.find("Commutation"), std::string::npos) << listed;
+    EXPECT_TRUE(ProcessUntil([&] { return !fault.Listed().empty() && !QApplication::activeModalWidget(); })) << AllBoxes();
+    EXPECT_NE(fault.Listed().find("Commutation"), std::string::npos) << fault.Listed();
 
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     app.CloseAllDocuments(TRUE);

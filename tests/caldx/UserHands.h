@@ -24,6 +24,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -273,5 +274,36 @@ inline void InScannerPick(ScannerVisit* visit, const std::array<int, 5>& range, 
         leave(IDOK);
     });
 }
+
+// The Fault window a drive's fault brings up by itself runs its own loop: a
+// timer of that loop reads the faults it lists and presses its OK, as a user
+// reads and acknowledges them. Listed() is empty until the window came.
+class FaultWindowReader {
+public:
+    FaultWindowReader() {
+        m_watch.setInterval(50);
+        QObject::connect(&m_watch, &QTimer::timeout, [this] { Look(); });
+        m_watch.start();
+    }
+    const std::string& Listed() const { return m_listed; }
+
+private:
+    void Look() {
+        QWidget* dlg = QApplication::activeModalWidget();
+        if (!dlg || dlg->windowTitle() != QStringLiteral("Fault")) return;
+        m_watch.stop();
+        if (auto* names = dlg->findChild<QListWidget*>())
+            for (int i = 0; i < names->count(); ++i) m_listed += names->item(i)->text().toStdString() + "\n";
+        for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("OK")) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "the Fault window has no OK";
+    }
+
+    QTimer m_watch;
+    std::string m_listed;
+};
 
 }  // namespace hands
