@@ -5,6 +5,7 @@
 #include "corelib/IRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/diag/CalcOnlineIndicators.h"
 #include "projmodel/io/IoCommon.h"
 #include "projmodel/motion/MotionIds.h"
 #include "projmodel/motion/MotionLayout.h"
@@ -248,6 +249,14 @@ MotionInstancePage::MotionInstancePage(UINT dialog, UAppNodeBase* node, CSoftVie
 MotionInstancePage::~MotionInstancePage() = default;
 
 unsigned short MotionInstancePage::NodeInstance() const { return m_pNode ? m_pNode->GetNodeInstance() : 0; }
+
+void MotionInstancePage::PollInstanceCommand(CalcOnlineIndex& command, bool on) {
+    if (on && !command.IsAcquired()) {
+        command.SetRegistry(_GetRegistryInterface());
+        command.SetInstance(NodeInstance());
+    }
+    command.SetPollingEnable(on ? TRUE : FALSE);
+}
 
 bool MotionInstancePage::Address(RegistryIdType parameter, RegistryIdType out[5]) const {
     return InstanceAddress(_GetRegistryInterface(), m_layout.kind->object, m_layout.kind->placeholder, parameter,

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+class CalcOnlineIndex;
 class IRegistry;
 class ITab;
 class PrintJob;
@@ -188,6 +189,10 @@ public:
     const setup::SubDialogMask& Mask() const { return m_mask; }
     // The number of the instance shown, from the page's node.
     unsigned short NodeInstance() const;
+    // The polling of the shown instance's command (its Initiate), so that
+    // the box that shows it follows the drive: the instance is set before
+    // the polling is first enabled.
+    void PollInstanceCommand(CalcOnlineIndex& command, bool on);
     // The address of a parameter of the instance shown.
     bool Address(RegistryIdType parameter, RegistryIdType out[5]) const;
     // The tab control (one reference for the caller), or null.

@@ -156,13 +156,7 @@ void vmHome::ApplyOnline(UINT online) {
     PollCommand(online == 1);
 }
 
-void vmHome::PollCommand(bool on) {
-    if (on && !m_command.IsAcquired()) {
-        m_command.SetRegistry(_GetRegistryInterface());
-        m_command.SetInstance(static_cast<unsigned short>(NodeInstance()));
-    }
-    m_command.SetPollingEnable(on ? TRUE : FALSE);
-}
+void vmHome::PollCommand(bool on) { PollInstanceCommand(m_command, on); }
 
 int vmHome::_CleanUpNode() {
     PollCommand(false);

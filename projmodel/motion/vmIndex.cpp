@@ -230,13 +230,7 @@ void vmIndex::ApplyOnline(UINT online) {
     PollCommand(online == 1);
 }
 
-void vmIndex::PollCommand(bool on) {
-    if (on && !m_command.IsAcquired()) {
-        m_command.SetRegistry(_GetRegistryInterface());
-        m_command.SetInstance(static_cast<unsigned short>(NodeInstance()));
-    }
-    m_command.SetPollingEnable(on ? TRUE : FALSE);
-}
+void vmIndex::PollCommand(bool on) { PollInstanceCommand(m_command, on); }
 
 int vmIndex::StopImmediateCommand() {
     CUApp* uapp = GetpUApp();
