@@ -6,7 +6,11 @@
 // Capture and Queue pages of a project offline start their list of
 // instances just below the count, with no empty tab frame between, and the
 // count chosen there lists its instances and is kept by Save As and Open;
-// the Selector page offers its select lines, which come to its lists.
+// the Selector page offers its select lines, which come to its lists. Labels
+// and fields that misled: a register-mapped drive's Digital Inputs page names
+// its debounce time once, its Setup page names the two positive directions
+// (and the one chosen is kept), the motor data the drive reports back take no
+// typing, and the Gearing page shows no spare parameter titled by its type.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -23,10 +27,14 @@
 #include "viewkit/SvcTreeListCtrl.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
+#include "zentar/family/VyxDoc.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -248,6 +256,121 @@ TEST_P(PageLayout, SelectorLinesChosenComeToItsListsAndAreKept) {
     EXPECT_EQ(rows(44062), destinations);
     EXPECT_EQ(rows(44063), sources);
     app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// The texts of the labels and buttons the page shows.
+QStringList ShownTexts(QWidget* page) {
+    QStringList texts;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(page)) continue;
+        if (auto* l = qobject_cast<QLabel*>(w)) texts << l->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) texts << b->text();
+    }
+    return texts;
+}
+
+// A register-mapped drive's Digital Inputs page names the debounce time of
+// the line once, and its Setup page's direction buttons name the direction
+// each gives; the one clicked is kept by Save As and Open.
+TEST_P(PageLayout, RegisterMappedInputsAndDirectionSayWhatTheyAreAndTheDirectionIsKept) {
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    path = home.File("direction.Vyx");
+    std::filesystem::remove(path);
+    AServerApp app(OpeningChosen("CaldxPageLayout-", path));
+    MainFrame* frame = Started(app, GetParam());
+    ASSERT_NE(frame, nullptr);
+    ZentarView* view = NewProjectShown(app, VyxDoc::kTemplateVyxB, QStringLiteral("Vyx-B Setup"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Digital Inputs")));
+    QWidget* page = PageOf(view);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ShownTexts(page).count(QStringLiteral("Debounce Time")), 1) << ShownTexts(page).join(", ").toStdString();
+    EXPECT_NE(hands::Field(view, QStringLiteral("Debounce Time")), nullptr);
+
+    // A radio button of the direction, by its text.
+    auto direction = [&](const char* text) -> QRadioButton* {
+        QWidget* shown = PageOf(view);
+        for (QRadioButton* b : shown ? shown->findChildren<QRadioButton*>() : QList<QRadioButton*>())
+            if (b->isVisibleTo(shown) && b->text() == QLatin1String(text)) return b;
+        return nullptr;
+    };
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+    QRadioButton* ccw = direction("Positive Direction = CCW");
+    QRadioButton* cw = direction("Positive Direction = CW");
+    ASSERT_NE(ccw, nullptr) << ShownTexts(PageOf(view)).join(", ").toStdString();
+    ASSERT_NE(cw, nullptr);
+    EXPECT_TRUE(cw->isChecked()) << "a new project's positive direction is CW (0)";
+    QTest::mouseClick(ccw, Qt::LeftButton, {}, QPoint(ccw->height() / 2, ccw->height() / 2));
+    ASSERT_TRUE(ProcessUntil([&] { return ccw->isChecked() && !cw->isChecked(); }));
+
+    view = SavedClosedAndOpened(app, frame);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+    ccw = direction("Positive Direction = CCW");
+    ASSERT_NE(ccw, nullptr);
+    EXPECT_TRUE(ccw->isChecked()) << "the direction clicked was not kept";
+    EXPECT_EQ(hands::Shown(view, QStringLiteral("Modbus Id")), "0");
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// The motor data the drive measured and reports back are shown in fields
+// that take no typing, on the Kor-3 and Vyx-B Motor pages and on the option
+// module's Motor tab; the Gearing page shows none of the gear's spare parameters,
+// whose only words would be their data type.
+TEST_P(PageLayout, ReadBacksTakeNoTypingAndGearingShowsNoSpareParameters) {
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    AServerApp app(OpeningChosen("CaldxPageLayout-", path));
+    MainFrame* frame = Started(app, GetParam());
+    ASSERT_NE(frame, nullptr);
+    const struct {
+        UINT templateId;
+        const char* row;
+        const char* node;
+        const char* tab;
+        std::vector<int> readBacks;
+        bool gearing;
+    } projects[] = {
+        {3290, "Kor-3 Setup", "Motor", nullptr, {42870, 42846, 42864, 42858, 42823, 42837, 42829}, true},
+        {3303, "Ostrel Rk Setup", "Drive Encoder", "Motor", {42917, 42959, 42926, 42950, 42906, 42938, 42944}, true},
+        {VyxDoc::kTemplateVyxB, "Vyx-B Setup", "Motor", nullptr, {47662, 47626, 47647, 47641, 47596, 47611, 47602}, false},
+    };
+    for (const auto& p : projects) {
+        SCOPED_TRACE(p.row);
+        ZentarView* view = NewProjectShown(app, p.templateId, QString::fromLatin1(p.row));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(hands::ClickNode(view, QString::fromLatin1(p.node)));
+        QWidget* page = PageOf(view);
+        ASSERT_NE(page, nullptr);
+        if (p.tab) ASSERT_NO_FATAL_FAILURE(ChooseTab(page, QString::fromLatin1(p.tab)));
+        for (int id : p.readBacks) {
+            SCOPED_TRACE(id);
+            auto* field = pageedits::ControlIn<QLineEdit>(page, id);
+            ASSERT_NE(field, nullptr) << "the read-back is not shown";
+            EXPECT_TRUE(field->isReadOnly());
+            const QString before = field->text();
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTest::keyClicks(field, QStringLiteral("12"));
+            QTest::keyClick(field, Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_EQ(field->text(), before) << "typing changed a value the drive reports";
+        }
+        if (!p.gearing) {
+            app.CloseAllDocuments(TRUE);
+            continue;
+        }
+        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Gearing")));
+        page = PageOf(view);
+        ASSERT_NE(page, nullptr);
+        for (const QString& text : ShownTexts(page)) EXPECT_FALSE(text.startsWith(QLatin1String("Extra"))) << text.toStdString();
+        EXPECT_NE(hands::Field(view, QStringLiteral("Ratio")), nullptr) << "the gear's settings are not shown";
+        app.CloseAllDocuments(TRUE);
+    }
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
     app.ExitInstance();
     delete frame;
 }
