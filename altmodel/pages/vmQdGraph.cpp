@@ -440,6 +440,7 @@ int vmQdGraph::ChangeOnlineStatus(UINT online) {
         EnableControl(id, online ? TRUE : FALSE);
     if (!online) {
         _OnClose(TriggerState2);
+        ForgetCaptureState();
         return 1;
     }
     _InitializePubSub();

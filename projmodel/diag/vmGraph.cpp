@@ -89,10 +89,12 @@ int vmGraph::DialogLoaded(UINT dialogId) {
 }
 
 int vmGraph::ChangeOnlineStatus(UINT online) {
-    if (online)
+    if (online) {
         _SetOurTimer();
-    else
+    } else {
         _KillOurTimer();
+        ForgetCaptureState();
+    }
     for (UINT id : {kRun, kStop, kPlot, kPrint}) EnableControl(_GetGraphControl(id), online ? TRUE : FALSE);
     if (online && ReadsPeakCurrent()) _ReadPeakCurrentWhenFree();
     return 1;

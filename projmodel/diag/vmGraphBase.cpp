@@ -322,6 +322,11 @@ int vmGraphBase::GetTriggerStateText(AttributeIdEnum attr, TqlVariant& value) {
     if (attr == ATTR_AtomicDataType) {
         value = TqlVariant(8L);
     } else if (attr == ATTR_cvxValue) {
+        CUApp* uapp = GetpUApp();
+        if (!m_bCaptureCommanded || !uapp || !uapp->GetOnlineStatus()) {
+            value = TqlVariant("");
+            return 1;
+        }
         const long state = ItemLong(TriggerState2, -1);
         const char* text = CaptureStateText(state);
         value = text ? TqlVariant(text) : TqlVariant(std::to_string(state));
@@ -329,6 +334,11 @@ int vmGraphBase::GetTriggerStateText(AttributeIdEnum attr, TqlVariant& value) {
         _GetMyAttribute(TriggerState2, attr, value);
     }
     return 1;
+}
+
+void vmGraphBase::ForgetCaptureState() {
+    m_bCaptureCommanded = false;
+    _UpdateControl(_GetGraphControl(kTriggerStateText));
 }
 
 int vmGraphBase::GetSampleRateText(UINT control, AttributeIdEnum attr, TqlVariant& value) {
@@ -568,7 +578,14 @@ void vmGraphBase::OnButtonRun() {
     }
     m_nCycleState = kArmed;
     SetItemLocal(TriggerState, TqlVariant(0L));
-    if (!_WriteMyAttribute(TriggerState)) m_nCycleState = kIdle;
+    if (_WriteMyAttribute(TriggerState)) {
+        // The drive's state is this capture's from now on, even while it
+        // stays at the value it had (which tells no change).
+        m_bCaptureCommanded = true;
+        _UpdateControl(_GetGraphControl(kTriggerStateText));
+    } else {
+        m_nCycleState = kIdle;
+    }
     m_runTime.SetTime(0);
     m_runTicks = static_cast<unsigned>(GraphNowMs());
     EnableControl(control, TRUE);
@@ -581,7 +598,10 @@ void vmGraphBase::OnButtonStop() {
     _UpdateControl(_GetGraphControl(kAutoCycle));
     m_nAutoPlotCount = 0;
     SetItemLocal(TriggerState, TqlVariant(2L));
-    _WriteMyAttribute(TriggerState);
+    if (_WriteMyAttribute(TriggerState)) {
+        m_bCaptureCommanded = true;
+        _UpdateControl(_GetGraphControl(kTriggerStateText));
+    }
     EnableControl(control, TRUE);
 }
 

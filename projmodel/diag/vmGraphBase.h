@@ -195,8 +195,12 @@ protected:
     // (kRun … kAutoCycle); control is the page's own id of the button.
     int GetCaptureButton(UINT button, UINT control, AttributeIdEnum attr, TqlVariant& value);
     void PressCaptureButton(UINT button, AttributeIdEnum attr, const TqlVariant& value);
-    // The capture state, shown as text.
+    // The capture state, shown as text: the state the drive reports of a
+    // capture this page started or forced while online; no text before that
+    // and offline, where no capture is under way that the drive reports.
     int GetTriggerStateText(AttributeIdEnum attr, TqlVariant& value);
+    // The connection went: the state shown belonged to the drive's capture.
+    void ForgetCaptureState();
     // The buffer time, the trigger's units and the note naming the graph log file.
     int GetSampleRateText(UINT control, AttributeIdEnum attr, TqlVariant& value);
     int GetTriggerUnitsText(UINT control, AttributeIdEnum attr, TqlVariant& value);
@@ -248,6 +252,8 @@ protected:
     std::array<double, kWords> m_scaled{};
     // False until a whole capture has been uploaded and scaled.
     bool m_bDataValid = false;
+    // Run or Stop gave the drive a capture command since the page went online.
+    bool m_bCaptureCommanded = false;
     double m_dSystemPeakCurrent = 0.0;
     double m_dPeakCurrentMultiplier = 0.0;
     UINT m_nTimerId = 0;

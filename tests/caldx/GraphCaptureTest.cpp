@@ -7,7 +7,8 @@
 // Setup page, and Device > Download takes the project to the simulated
 // drive on the serial line: the drive holds the capture's settings. Online,
 // the index's Initiate moves the drive; the Graph page's Run arms the
-// capture, the capture state the drive reports reaches the page, and Plot
+// capture, the capture state the drive reports reaches the page (which tells
+// none offline or before Run, when no capture is under way), and Plot
 // opens the graph window, whose curves show the drive's velocity and
 // following error while it moved, and which Shift and the mouse zoom and Z
 // unzooms; a capture of one channel then plots its
@@ -207,7 +208,9 @@ TEST_F(GraphCapture, TheCaptureSetUpOnTheGraphPageIsKeptSentAndPlotsTheDrivesMot
     ASSERT_NE(view, nullptr);
 
     // A new project captures the whole buffer; the page shows its share.
+    // Offline no capture is under way, and the page tells no capture state.
     ASSERT_TRUE(ShowTheGraph(view));
+    EXPECT_EQ(ShownBy(view, kTriggerStateText), "");
     EXPECT_EQ(ShownBy(view, kBufferSize), "64");
     EXPECT_EQ(ShownBy(view, kBufferSizePercent), "100");
     const char* sources[4] = {"1", "4", "0", "8"};
@@ -276,6 +279,8 @@ TEST_F(GraphCapture, TheCaptureSetUpOnTheGraphPageIsKeptSentAndPlotsTheDrivesMot
         << "the drive does not move";  // MotorAxis.CommandingMotion
     ASSERT_TRUE(ShowTheGraph(view));
     ExpectTheSetUp(ShownOnTheGraphPage(view), "online");
+    // Online, before Run, the drive takes no capture: the page claims none.
+    EXPECT_EQ(ShownBy(view, kTriggerStateText), "") << "before Run";
     auto* graph = dynamic_cast<UApp3Graph*>(reopened->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idGraph));
     ASSERT_NE(graph, nullptr);
     ASSERT_NO_FATAL_FAILURE(Press(view, kRun));
@@ -347,7 +352,12 @@ TEST_F(GraphCapture, TheCaptureSetUpOnTheGraphPageIsKeptSentAndPlotsTheDrivesMot
     ASSERT_NO_FATAL_FAILURE(Press(view, kRun));
     ASSERT_TRUE(ProcessUntil([&] { return ArmedCaptures(sim) > armed + 1; }, 20000)) << AllBoxes();
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    ASSERT_TRUE(ProcessUntil([&] { return !ShownBy(view, kTriggerStateText).empty(); }, 20000));
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    // Offline the drive's capture state is no longer shown.
+    ASSERT_TRUE(ShowTheGraph(view));
+    EXPECT_TRUE(ProcessUntil([&] { return ShownBy(view, kTriggerStateText).empty(); }, 20000))
+        << ShownBy(view, kTriggerStateText);
 
     // A new project's Device > Upload Drive brings the capture back.
     ZentarBaseDoc* copy = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
