@@ -31,7 +31,9 @@
 #include "tests/caldx/NewDialog.h"
 #include "tests/caldx/UserHands.h"
 #include "viewkit/CoSvcTabCtrl.h"
+#include "viewkit/editors/CDlgToolBar.h"
 #include "viewkit/editors/CoSvcObjEditCtrl.h"
+#include "viewkit/editors/CoSvcToolBarCtrl.h"
 #include "tests/sim/SimDevice.h"
 #include "tests/sim/SimValues.h"
 #include "trace/Utils.h"
@@ -916,6 +918,99 @@ TEST_F(UserRoad, OnlineAProgramRunsOnADriveWhoseEnableInputIsOn) {
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     EXPECT_TRUE(ProcessUntil(running)) << "the drive does not report the program running";
     EXPECT_TRUE(made->IsConnected());
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    Quit();
+}
+
+// Online to the drive scripts/run started, its enable input on: a program
+// typed on its page and downloaded. The editor's where-am-I button shows the
+// statement the drive's program stands at, with the caret and the margin's
+// arrow: its first statement before it ran, the End behind its last
+// statement once the editor's Run button has run it to its end.
+TEST_F(UserRoad, OnlineWhereAmIShowsTheStatementTheDrivesProgramStandsAt) {
+    ZentarBaseDoc* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserWhereAmI-", "whereami.kor3", made));
+    SimDevice& drive = *m_drive;
+    ZentarView* view = ViewOf(made);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
+    UApp3CommonInstances* programs = ProgramsOf(made);
+    ASSERT_NE(programs, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
+    ASSERT_EQ(programs->Instances().size(), 1u) << AllBoxes();
+    const QString caption = QString::fromStdString(programs->Instances()[0]->GetCaption());
+    CoSvcObjEditCtrl* editor = nullptr;
+    auto showProgram = [&] {
+        editor = nullptr;
+        if (!hands::ClickNode(view, caption)) return false;
+        return ProcessUntil([&] {
+            editor = view->findChild<CoSvcObjEditCtrl*>();
+            return editor && editor->isVisible();
+        });
+    };
+    ASSERT_TRUE(showProgram());
+    editor->setFocus();
+    for (const char* line : {"' the jog, a while", "Jog.1.InitiateJogPlus", "Wait For Time 100", "Jog.1.Stop"}) {
+        QTest::keyClicks(editor, QString::fromLatin1(line));
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
+    ASSERT_TRUE(showProgram());
+    auto* program = dynamic_cast<UApp3Program*>(made->GetUApp()->GetUappCurrent());
+    ASSERT_NE(program, nullptr);
+    auto* tools = view->findChild<CoSvcToolBarCtrl*>();
+    ASSERT_NE(tools, nullptr);
+    // A button of the editor's tool bar clicked once it is offered.
+    auto click = [&](UINT id) {
+        QAction* action = tools->ToolBar()->Action(id);
+        if (!action) return false;
+        if (!ProcessUntil([&] {
+                tools->OnIdleUpdateCmdUI(1);
+                return action->isEnabled();
+            }))
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(tools->ToolBar()->widgetForAction(action));
+        if (!button) return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    };
+    // The caret elsewhere first, so that only the where-am-I can bring it.
+    auto whereAmI = [&] {
+        editor->SetCaret(1, 0);
+        boxes.clear();
+        return click(CoSvcToolBarCtrl::ID_WHERE_AM_I);
+    };
+    ASSERT_TRUE(whereAmI());
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_EQ(editor->CaretLine(), 2);
+    EXPECT_EQ(program->GetWhereAmILine(), 2);
+
+    ASSERT_TRUE(drive.Cmd(R"({"cmd":"enable_input","on":true})"));
+    struct InputOff {  // the drive is left as it was found
+        SimDevice& drive;
+        ~InputOff() { drive.Cmd(R"({"cmd":"enable_input","on":false})"); }
+    } off{drive};
+    ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled(); }));
+    ASSERT_TRUE(click(CoSvcToolBarCtrl::ID_RUN));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    std::vector<RegistryIdType> active = PathOf(made->GetCoRegistry(), "Program.AnyActive");
+    active.resize(MAX_REGISTRY_DEPTH, 0);
+    auto anyActive = [&] {
+        TqlVariant v;
+        return made->GetRegistry()->ReadDirect(active.data(), v, static_cast<OnlineValueStorageEnum>(0), 0) == S_OK
+                   ? static_cast<int>(v)
+                   : -1;
+    };
+    // The run ends on its own: the drive reports no program running and
+    // its program standing past its first word.
+    const std::string at = SimPathIds(PathOf(made->GetCoRegistry(), "Program.0.CurrentIP"));
+    ASSERT_TRUE(ProcessUntil([&] { return anyActive() == 0 && DriveValue(drive, at) > 0; })) << AllBoxes();
+    ASSERT_TRUE(whereAmI());
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    // The End the program ends with follows its last statement.
+    EXPECT_EQ(editor->CaretLine(), editor->LineCount());
+    EXPECT_EQ(program->GetWhereAmILine(), editor->LineCount());
+    EXPECT_EQ(editor->LineText(editor->LineCount() - 1).rfind("Jog.1.Stop", 0), 0u) << editor->WholeText();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     Quit();
 }

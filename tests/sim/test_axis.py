@@ -713,6 +713,25 @@ class AxisTest(KorDriveCase):
         self.write((ax.PRODUCT, ax.SEQUENCE_ID), 1765871234)
         self.assertEqual(self.read((ax.PRODUCT, ax.SEQUENCE_ID)), 1765871234)
 
+    def test_a_program_stands_at_its_first_statement_until_a_run_ends_at_its_end(self):
+        program = (ax.PROGRAM, 0x8402)
+        self.assertEqual(self.r.answer(words(*program, 2, 4, 0x1234, 0x0038)), words(*program, 2))
+        # The code as a download leaves it: a cabinet of two words, then
+        # three statements' words and the End.
+        self.r.store[program + (ax.CODE,)] = [words(0x7171, 0x7272, 0x000A, 0x0001, 0x0034, 0x0038), False]
+        self.r.store[program + (ax.IP_START_OFFSET,)] = [(2).to_bytes(4, "big"), False]
+        self.assertEqual(self.read(program + (ax.CURRENT_IP,)), 0)
+        self.write(program + (ax.INITIATE,), 1)
+        self.assertEqual(self.read(program + (ax.CURRENT_IP,)), 0, "a run starts at the first statement")
+        self.later(ax.PROGRAM_RUN_S + 0.1)
+        self.assertEqual(self.read((ax.PROGRAM, ax.ANY_ACTIVE), 2), 0)
+        self.assertEqual(self.read(program + (ax.CURRENT_IP,)), 3, "the ended run stands at the End")
+        # Run again and stopped on the way: it stays where it stood.
+        self.write(program + (ax.INITIATE,), 1)
+        self.write((ax.MOTOR, ax.STOP), 1, 2)
+        self.later(ax.PROGRAM_RUN_S + 0.1)
+        self.assertEqual(self.read(program + (ax.CURRENT_IP,)), 0)
+
 
 class DisabledDriveTest(KorDriveCase):
     """A drive whose enable input is off refuses what would move its motor."""

@@ -63,8 +63,11 @@ error lags by LAG_S of the velocity, the virtual master's PosnCommand and
 the virtual master's and torque mode's CommandInProgress follow theirs. A value a test
 sets on one of these items through the control port is taken as the axis'
 new state. Programs: each user program instance a download creates gets
-its run items (RunAnytimeEnable, Initiate); a non-zero Initiate runs the
-program (Program.AnyActive 1) for PROGRAM_RUN_S seconds.
+its run items (RunAnytimeEnable, Initiate) and its CurrentIP, the word
+position in its code where the program stands (0, its first statement); a
+non-zero Initiate runs the program (Program.AnyActive 1) from its first
+statement for PROGRAM_RUN_S seconds, and a run that ends stands at the
+program's last word, its End (a stop leaves it where it was).
 
 The axis keeps the motor's motion of the last HISTORY_S seconds (each
 change of its velocity, with the time and position), so that the data
@@ -87,6 +90,10 @@ COMMANDING_MOTION, AT_VEL, ENABLE_STATUS, FOLLOWING_ERROR = 0x206A, 0x2010, 0x20
 BUS_VOLTAGE, HEAT_SINK = 0x21D2, 0x2533
 DRIVE_FAULTS, FAULT_RESET = 0x2069, 0x2078
 RUN_ANYTIME, ANY_ACTIVE, TABLE_SIZE = 0x2212, 0x206B, 0x2015
+# A program instance's position in its code (32 bits, in 16-bit words from
+# its first statement), its code and where the code starts behind its
+# cabinet (in 16-bit words).
+CURRENT_IP, CODE, IP_START_OFFSET = 0x2042, 0x20FD, 0x2030
 DRIVE_SERIAL, MODULE_SERIAL, SEQUENCE_ID, PEAK_CURRENT = 0x2149, 0x214A, 0x22E2, 0x22FC
 # The serial numbers the drive and its module carry (year, week, number).
 DRIVE_SERIAL_NUMBER, MODULE_SERIAL_NUMBER = 1604220117, 1605110342
@@ -272,6 +279,7 @@ class Axis:
         self.master_mode = 0  # -1, 0 or 1: the virtual master's direction
         self.master_left = None  # counts the initiated virtual master has still to go, or None
         self.program_until = 0.0
+        self.program = None  # the path of the program instance last started
         self.at = self.clock()
         self.written = {}  # path -> the bytes the model last put there
         # The motor's motion: (time, position, velocity) at each change of velocity, oldest first.
@@ -340,6 +348,7 @@ class Axis:
         if len(path) == 2 and path[0] == PROGRAM and path[1] >> 8 == 0x84:
             _put(store, path + (RUN_ANYTIME,), 0, 2)
             _put(store, path + (INITIATE,), 0, 4)
+            _put(store, path + (CURRENT_IP,), 0, 4)
         elif len(path) == 2 and path[0] == CAM and path[1] >> 8 == 0x95 and path + (INITIATE,) not in store:
             _put(store, path + (INITIATE,), 0, 2)
 
@@ -417,7 +426,18 @@ class Axis:
         self.pos += self.vel * dt
         if self.program_until and now >= self.program_until:
             self.program_until = 0.0
+            self._program_ended(store)
         self._publish(store)
+
+    def _program_ended(self, store):
+        """The program that ran to its end stands at its last word, the End
+        (its code's words behind the cabinet, less one)."""
+        if self.program is None:
+            return
+        code = store.get(self.program + (CODE,))
+        start = self._value(store, self.program + (IP_START_OFFSET,), 0)
+        words = len(code[0]) // 2 - start if code else 0
+        _put(store, self.program + (CURRENT_IP,), max(words - 1, 0), 4)
 
     def _cam_master(self, store, cam, now):
         """A running cam's master position since its start, in the table's
@@ -732,6 +752,8 @@ class Axis:
             self._home_state(store, running=True, completed=False)
         elif obj == PROGRAM and len(path) == 3 and rid == INITIATE and v:
             self.program_until = self.clock() + PROGRAM_RUN_S
+            self.program = path[:2]
+            _put(store, self.program + (CURRENT_IP,), 0, 4)
         elif obj == CAM and len(path) == 3 and rid == INITIATE and v:
             self._start_cam(store, path[1])
         elif obj == CAM and len(path) == 2 and rid == STOP and v:
