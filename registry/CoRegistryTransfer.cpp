@@ -23,6 +23,7 @@
 #include <iterator>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -1169,10 +1170,27 @@ HRESULT CoRegistry::_UpdateModule() {
     }
     const HRESULT hr = _UpdateModuleWithPrivilegedKey();
     // What could not be written stays marked, and the state says so.
-    Guard guard = Lock();
-    SetRegistrySubstate(REGSUB_RAM_UPDATE);
     int state = 1;
-    if (GetDataRoot()) GetDataRoot()->FindUpdateState(state);
-    SetRegistrySubstate(state == 1 ? REGSUB_ONLINE : state == 3 ? REGSUB_FULL_UPDATE : REGSUB_RAM_UPDATE);
+    {
+        Guard guard = Lock();
+        SetRegistrySubstate(REGSUB_RAM_UPDATE);
+        if (GetDataRoot()) GetDataRoot()->FindUpdateState(state);
+        SetRegistrySubstate(state == 1 ? REGSUB_ONLINE : state == 3 ? REGSUB_FULL_UPDATE : REGSUB_RAM_UPDATE);
+    }
+    // The changes stamped the project with a new sequence id; the drive now
+    // holds every one of them, so it takes the stamp too (as a download
+    // gives it): going online again finds on the drive the project it holds.
+    if (SUCCEEDED(hr) && state == 1 && m_eInterfaceRev > 23 && m_nCategory != 3 && m_nCategory != 4) {
+        RegistryIdType address[MAX_REGISTRY_DEPTH] = {0x5022, 0x22E2, 0, 0, 0};
+        std::optional<HeldNode> stamp;
+        {
+            Guard guard = Lock();
+            if (RegNode* node = GetRegNode(address)) stamp.emplace(*node);
+        }
+        const HRESULT written = stamp ? WriteNodeDirect(stamp->Get(), 1) : E_FAIL;
+        Guard guard = Lock();
+        if (FAILED(written) || !stamp->Get() || stamp->Get()->LastCmdFailed())
+            tqlTraceDlg::PostMsg("[CoRegistry::_UpdateModule] Error: the drive did not take ProductRevInfo.SequenceID");
+    }
     return hr;
 }

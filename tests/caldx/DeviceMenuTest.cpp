@@ -7,7 +7,8 @@
 // Upload Drive and Path Change; an older project brought up to
 // date with Convert; a fault the drive takes shown, reset and listed on the
 // Faults page; for a Kor-4, Vyx-P and option-module project,
-// Download, Feedhold, Reboot Drive, Disconnect and Reconnect; and the Drive
+// Download, Feedhold, Reboot Drive, Disconnect and Reconnect, also after a
+// value typed online went to the drive with Update; and the Drive
 // Menu Watch Window of the Tools menu online to an option-module drive.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
@@ -78,6 +79,8 @@ constexpr UINT kKor3 = 3290;
 const char* const kFeedhold = "20486,8226";
 const char* const kStopWritten = R"(["5006.2044", "0001")";  // MotorAxis.Stop = 1, as the drive lists its writes
 const char* const kDriveFaults = "20505,8297";
+// Jog 0's velocity (Jog.0.Vel).
+const char* const kJogZeroVelocity = "20509,44032,8197";
 
 using DeviceMenu = roundtrip::ProjectForTheDriveTest;
 
@@ -540,7 +543,8 @@ class DeviceMenuOfKind : public DeviceMenu, public ::testing::WithParamInterface
 
 // A project of each kind goes online through Download; online, Feedhold
 // reaches the drive and Reboot Drive restarts it and takes it up again;
-// Disconnect lets it go and Reconnect takes it up on the path it had.
+// Disconnect lets it go and Reconnect takes it up on the path it had, also
+// after a value typed online went to the drive with Update.
 TEST_P(DeviceMenuOfKind, DownloadRebootDisconnectAndReconnect) {
     const Kind& kind = GetParam();
     ASSERT_TRUE(sim.Cmd(std::string(R"({"cmd":")") + kind.drive + "\"}"));
@@ -584,6 +588,29 @@ TEST_P(DeviceMenuOfKind, DownloadRebootDisconnectAndReconnect) {
     EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; })) << AllBoxes();
     // Going online offers the drive's NVM values, nothing else.
     for (const std::string& b : boxes) EXPECT_NE(b.find("upload the NVM values"), std::string::npos) << AllBoxes();
+    boxes.clear();
+
+    // Online, a jog velocity typed on its page goes to the drive with
+    // Update; the drive then holds the project, so after Disconnect,
+    // Reconnect takes it up again as it is.
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Jog #0")));
+    QLineEdit* velocity = hands::Field(view, QStringLiteral("Velocity"));
+    ASSERT_NE(velocity, nullptr);
+    hands::Type(velocity, QString::number(velocity->text().toDouble() + 7));
+    const int64_t typed = roundtrip::ProjectValue(doc->GetCoRegistry(), "Jog.0.Vel");
+    ASSERT_NE(DriveValue(sim, kJogZeroVelocity), typed) << velocity->text().toStdString();
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Update")));
+    EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, kJogZeroVelocity) == typed; })) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_FALSE(doc->IsConnected());
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Re&connect"));
+    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE || !boxes.empty(); }));
+    EXPECT_TRUE(doc->IsConnected()) << AllBoxes();
+    for (const std::string& b : boxes) EXPECT_NE(b.find("upload the NVM values"), std::string::npos) << AllBoxes();
+    EXPECT_EQ(DriveValue(sim, kJogZeroVelocity), typed);
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
 
     app.CloseAllDocuments(TRUE);
