@@ -19,6 +19,7 @@
 namespace {
 constexpr DWORD kAttrDragKind = 11, kAttrHelpId = 16;
 constexpr UINT WM_COMMAND_MSG = 0x0111;
+constexpr DWORD kMenuChecked = 0x8;  // MF_CHECKED of a menu entry's style
 }  // namespace
 
 bool CoSvcTreeCtrl::IsDraggable(SvcTreeItem* item) const {
@@ -156,6 +157,12 @@ void CoSvcTreeCtrl::ShowContextMenu(QPoint screenPoint) {
             action->setData(static_cast<uint>(id));
             // Greyed where the main window would not run the command now.
             action->setEnabled(SvcSoftControl::CommandAvailable(id));
+            // A checked entry (MF_CHECKED) shows its check mark, such as the
+            // program level in force in a program tree's level menu.
+            if (style & kMenuChecked) {
+                action->setCheckable(true);
+                action->setChecked(true);
+            }
         }
     }
     plat::EnteringEventLoop("a menu");

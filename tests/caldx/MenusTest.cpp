@@ -34,6 +34,11 @@
 #include "tests/zentar/SimFamilyDoc.h"
 #include "viewkit/CSoftView.h"
 #include "viewkit/CoSvcTreeCtrl.h"
+#include "viewkit/editors/CDlgToolBar.h"
+#include "viewkit/editors/CoSvcObjEditCtrl.h"
+#include "viewkit/editors/CoSvcToolBarCtrl.h"
+#include "corelib/TqlWinRegistry.h"
+#include "projmodel/programs/UApp3ProgramBaseCollection.h"
 #include "viewkit/IViewkit.h"
 #include "viewkit/SvcIpAddressEdit.h"
 #include "viewkit/SvcTreeListCtrl.h"
@@ -1348,4 +1353,98 @@ TEST_F(MenusTest, VariablesDraggedOntoTheDeviceNetAssemblyBlocksAreKept) {
     blocks = pageedits::ControlIn<SvcTreeListCtrl>(page, dnmap::kAssemblyTree);
     ASSERT_NE(blocks, nullptr);
     EXPECT_EQ(dnmap::Texts(blocks), shown);
+}
+
+// A motion program's page offers the program levels in the pop-up menus of
+// its drag tree and of its editor's variables tree: the level in force is
+// the one checked. A level chosen there is checked from then on in both.
+TEST_F(MenusTest, TheProgramTreesLevelMenusCheckTheLevelInForce) {
+    const EnumUserLevel before = TqlWinRegistry().GetUserLevel("ProgLevel");
+    struct Restore {  // the user's program level is left as it was found
+        EnumUserLevel level;
+        ~Restore() { TqlWinRegistry().SetUserLevel("ProgLevel", level); }
+    } restore{before};
+    ZentarBaseDoc* doc = NewProject(3290);
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
+    ASSERT_TRUE(ProcessUntil([&] {
+        UAppNodeBase* current = doc->GetUApp()->GetUappCurrent();
+        return current && current->GetNodeID() == UAppNodeBase::idProgram && doc->GetUApp()->GetBvmCurrent() &&
+               doc->GetUApp()->GetBvmCurrent()->IsDialogLoaded();
+    })) << ::testing::PrintToString(boxes);
+
+    // The shown tree list of a window that is not the project's tree.
+    auto treeIn = [&](QWidget* window) -> QTreeView* {
+        for (SvcTreeListCtrl* t : window->findChildren<SvcTreeListCtrl*>())
+            if (t != view->GetTreeCtrl()->List() && t->isVisible()) return t;
+        return nullptr;
+    };
+    // The entries of a tree's pop-up menu with their check marks; the entry
+    // with the letter given is then chosen, else the menu is closed.
+    auto menuOf = [&](QTreeView* tree, Qt::Key choose) {
+        std::vector<std::pair<std::string, bool>> offered;
+        QTimer::singleShot(0, [&offered, choose] {
+            QMenu* menu = nullptr;
+            if (!ProcessUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }))
+                return;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator()) offered.emplace_back(a->text().toStdString(), a->isChecked());
+            if (choose != Qt::Key_unknown) QTest::keyClick(menu, choose);
+            if (QApplication::activePopupWidget() == menu) menu->close();
+        });
+        const QPoint at = tree->viewport()->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &event);
+        ProcessUntil([&] { return !offered.empty() && !QApplication::activePopupWidget(); });
+        return offered;
+    };
+    auto checkedIn = [](const std::vector<std::pair<std::string, bool>>& offered) {
+        std::vector<std::string> checked;
+        for (const auto& [text, on] : offered)
+            if (on) checked.push_back(text);
+        return checked;
+    };
+    auto textOf = [](int level) {
+        for (const auto& item : UApp3ProgramBaseCollection::kLevelItems)
+            if (item.level == level) return std::string(item.text);
+        return std::string("<level ") + std::to_string(level) + ">";
+    };
+
+    QTreeView* dragTree = treeIn(view);
+    ASSERT_NE(dragTree, nullptr);
+    const int level = UApp3ProgramBaseCollection::CurrentLevel();
+    EXPECT_EQ(checkedIn(menuOf(dragTree, Qt::Key_unknown)), std::vector<std::string>{textOf(level)});
+
+    // Another level chosen in the drag tree's menu, by its underlined letter.
+    const bool detailed = level == UApp3ProgramBaseCollection::kLevelItems[1].level;
+    const int chosen = UApp3ProgramBaseCollection::kLevelItems[detailed ? 0 : 1].level;
+    menuOf(dragTree, detailed ? Qt::Key_V : Qt::Key_D);
+    ASSERT_TRUE(ProcessUntil([&] { return UApp3ProgramBaseCollection::CurrentLevel() == chosen; })) << ::testing::PrintToString(boxes);
+    dragTree = treeIn(view);
+    ASSERT_NE(dragTree, nullptr);
+    EXPECT_EQ(checkedIn(menuOf(dragTree, Qt::Key_unknown)), std::vector<std::string>{textOf(chosen)});
+
+    // The editor's variables tree, opened from its tool bar's button.
+    auto* tools = view->findChild<CoSvcToolBarCtrl*>();
+    ASSERT_NE(tools, nullptr);
+    QAction* variables = tools->ToolBar()->Action(CoSvcToolBarCtrl::ID_VARIABLE_PICKER);
+    ASSERT_NE(variables, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] {
+        tools->OnIdleUpdateCmdUI(1);
+        return variables->isEnabled();
+    }));
+    auto* button = qobject_cast<QAbstractButton*>(tools->ToolBar()->widgetForAction(variables));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QWidget* picker = nullptr;
+    ASSERT_TRUE(ProcessUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QStringLiteral("Select Variables From Tree")) picker = w;
+        return picker != nullptr && treeIn(picker) != nullptr;
+    }));
+    EXPECT_EQ(checkedIn(menuOf(treeIn(picker), Qt::Key_unknown)), std::vector<std::string>{textOf(chosen)});
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
 }
