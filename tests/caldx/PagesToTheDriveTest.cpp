@@ -192,15 +192,19 @@ protected:
     std::vector<wholetransfer::Kept> held;  // the drive's jogs and homes as it was given them
 };
 
-// A module project (or a Vyx-P drive's, whose pages are a module's) set up
-// on its pages goes to the drive and comes back whole on either line: File >
-// New of the kind, one value changed on every page, Device > Download, and a
-// second new project's Device > Upload Drive.
+// A module project (or a Vyx-P drive's, whose pages are a module's, or an
+// option module's) set up on its pages goes to the drive and comes back whole
+// on either line: File > New of the kind, one value changed on every page,
+// Device > Download, and a second new project's Device > Upload Drive.
 class PagesTravel : public LineTravel {
 protected:
     void SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString& newName, WORD module);
 };
+// The drive carrying the motion option module, which holds no identity
+// block: the simulated device made that drive (MakeDriveFor's module).
+constexpr WORD kOptionModuleDrive = 0xFFFF;
 void PagesTravel::SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString& newName, WORD module) {
+    if (module == kOptionModuleDrive) ASSERT_TRUE(sim.Cmd(R"({"cmd":"option_module"})"));
     AServerApp app(InstanceNamed("CaldxPagesToTheDrive-"));
     MainFrame* frame = Started(app, QSize(1100, 800));
     ASSERT_NE(frame, nullptr);
@@ -212,11 +216,23 @@ void PagesTravel::SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString&
     std::string list;
     for (const std::string& e : edited) list += e + "\n";
     // A Kor-4's pages are those of a Kor-3.
-    EXPECT_EQ(pageedits::NotEdited(edited, pageedits::kKor3PageKinds), "") << "edited:\n" << list;
+    if (module == kOptionModuleDrive)
+        EXPECT_EQ(pageedits::NotEdited(edited, pageedits::kOptionModulePageKinds), "") << "edited:\n" << list;
+    else
+        EXPECT_EQ(pageedits::NotEdited(edited, pageedits::kKor3PageKinds), "") << "edited:\n" << list;
     ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
     // The drive is one of the project's drive type (the pages may have
     // chosen another) at its revisions.
-    ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made, module));
+    if (module != kOptionModuleDrive) {
+        ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made, module));
+    } else {
+        // The option module's drive is the one its ratings name (an upload
+        // takes that drive type): the project is set up for it on its page.
+        auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Drive Encoder")));
+        ASSERT_TRUE(hands::Enter(view, QStringLiteral("Drive Type"), QStringLiteral("Rk 1401")));
+    }
 
     EXPECT_EQ(Travel(frame, "Down&load"), "Download to Device ID 1");
     EXPECT_TRUE(made->IsConnected()) << AllBoxes();
@@ -244,7 +260,8 @@ void PagesTravel::SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString&
                    {"Graph.TriggerState2", "the state of the capture the drive reports"},
                    {"Graph.cvxBufferSizePercent", "worked out by the chart page when it is shown"},
                    {"Graph.cvxTriggerLocation", "worked out by the chart page when it is shown"},
-                   {"Graph.cvxSamplePeriod", "worked out by the chart page when it is shown"}})),
+                   {"Graph.cvxSamplePeriod", "worked out by the chart page when it is shown"},
+                   {"SerialEE.Timestamp", "stamped in the project by each download; the drive's own memory stays"}})),
               "")
         << "edited:\n" << list;
 
@@ -260,6 +277,9 @@ TEST_P(PagesTravel, AKor4ProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole)
 }
 TEST_P(PagesTravel, AVyxPProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole) {
     SetUpOnItsPagesDownloadedAndUploaded(3321, QStringLiteral("Vyx-P Setup"), roundtrip::kVyxPDrive);
+}
+TEST_P(PagesTravel, AnOptionModuleProjectSetUpOnItsPagesIsDownloadedAndUploadedBackWhole) {
+    SetUpOnItsPagesDownloadedAndUploaded(3303, QStringLiteral("Ostrel Rk Setup"), kOptionModuleDrive);
 }
 
 // The jogs and homes of a drive, which no command adds: the drive holds a
@@ -329,7 +349,8 @@ TEST_P(HeldInstancesTravel, TheJogAndHomeAnUploadBroughtAreKeptBySaveAndCarriedB
                    {"Graph.TriggerState2", "the state of the capture the drive reports"},
                    {"Graph.cvxBufferSizePercent", "worked out by the chart page when it is shown"},
                    {"Graph.cvxTriggerLocation", "worked out by the chart page when it is shown"},
-                   {"Graph.cvxSamplePeriod", "worked out by the chart page when it is shown"}})),
+                   {"Graph.cvxSamplePeriod", "worked out by the chart page when it is shown"},
+                   {"SerialEE.Timestamp", "stamped in the project by each download; the drive's own memory stays"}})),
               "");
 
     ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *reopened));
