@@ -107,10 +107,16 @@ IoNode::IoNode(CUApp* uapp, CSoftView* view, HINSTANCE resources, enumTypeID id,
 
 int IoNode::_Initialize() {
     RemoveAll();
-    Add(TqlRes<std::string>(LoadStringA(m_caption)));
+    const std::string caption = LoadStringA(m_caption);
+    Add(TqlRes<std::string>(m_side.empty() ? caption : m_side + " " + caption));
     SetColumnAttribute(kAttrImage, static_cast<DWORD>(m_image));
     if (m_helpId) SetColumnAttribute(kAttrHelpId, m_helpId);
     return 1;
+}
+
+void IoNode::SetSide(const std::string& side) {
+    m_side = side;
+    _Initialize();
 }
 
 }  // namespace io

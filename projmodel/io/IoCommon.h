@@ -62,12 +62,16 @@ class IoNode : public UAppNodeBase {
 public:
     IoNode(CUApp* uapp, CSoftView* view, HINSTANCE resources, enumTypeID id, UINT caption, int image, DWORD helpId);
     int _Initialize() override;
+    // The word that tells whose lines the node sets up, put before its
+    // caption where the branch holds another node of the same caption.
+    void SetSide(const std::string& side);
 
 protected:
     void SetHelpId(DWORD helpId) { m_helpId = helpId; }
     UINT m_caption;
     int m_image;
     DWORD m_helpId;
+    std::string m_side;
 };
 
 }  // namespace io

@@ -24,5 +24,6 @@ public:
     ~UApp3IoSetup() override;
 
 private:
-    void AddByName(const char* className);
+    UAppNodeBase* AddByName(const char* className);
+    void NameBySide(UAppNodeBase& drive, UAppNodeBase& module) const;
 };

@@ -406,7 +406,7 @@ constexpr PageKind kOptionModulePageKinds[] = {
     {"cam table", "Cam Tables / Cam Table 0"},
     {"I/O setup", "Drive I/O Setup"},
     {"I/O setup", "Module I/O Setup"},
-    {"analog I/O", "Analog Input"},
+    {"analog I/O", "Module Analog Input"},
     {"analog I/O", "Analog Outputs"},
     {"limit switches", "Programmable Limit Switches"},
     {"queue", "Queue"},

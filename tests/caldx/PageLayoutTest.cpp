@@ -10,11 +10,15 @@
 // and fields that misled: a register-mapped drive's Digital Inputs page names
 // its debounce time once, its Setup page names the two positive directions
 // (and the one chosen is kept), the motor data the drive reports back take no
-// typing, and the Gearing page shows no spare parameter titled by its type.
+// typing, and the Gearing page shows no spare parameter titled by its type;
+// an option-module project's two analog input nodes are named apart.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
 #include "corelib/IRegistry.h"
+#include "projmodel/BaseViewManager.h"
+#include "projmodel/CUApp.h"
+#include "viewkit/CoSvcTreeCtrl.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/hardware/vmXol4MenuSetup.h"
 #include "tests/appframe/AppframeTest.h"
@@ -38,6 +42,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -371,6 +376,44 @@ TEST_P(PageLayout, ReadBacksTakeNoTypingAndGearingShowsNoSpareParameters) {
         app.CloseAllDocuments(TRUE);
     }
     EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
+    app.ExitInstance();
+    delete frame;
+}
+
+// An option-module project's I/O Setup holds the drive's analog input, which
+// has no page in this family, and the option module's analog inputs with
+// their page: two nodes, named apart by whose inputs they are, each name once
+// in the tree; the module's brings the module's page, the drive's says by its
+// name that it has no page of its own.
+TEST_P(PageLayout, OptionModuleAnalogInputsAreNamedApart) {
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    AServerApp app(OpeningChosen("CaldxPageLayout-", path));
+    MainFrame* frame = Started(app, GetParam());
+    ASSERT_NE(frame, nullptr);
+    ZentarView* view = NewProjectShown(app, 3303, QStringLiteral("Ostrel Rk Setup"));
+    ASSERT_NE(view, nullptr);
+    QTreeView* tree = view->GetTreeCtrl()->List();
+    auto count = [&](const QString& caption) {
+        return tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, caption, -1, Qt::MatchExactly | Qt::MatchRecursive).size();
+    };
+    EXPECT_EQ(count(QStringLiteral("Analog Input")), 0) << "a caption that does not tell the two apart";
+    EXPECT_EQ(count(QStringLiteral("Drive Analog Input")), 1);
+    EXPECT_EQ(count(QStringLiteral("Module Analog Input")), 1);
+
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Module Analog Input")));
+    BaseViewManager* bvm = view->GetDocument()->GetUApp()->GetBvmCurrent();
+    ASSERT_NE(bvm, nullptr);
+    EXPECT_EQ(bvm->GetuiDialog(), 4199u) << "not the option module's analog inputs page";
+
+    const QModelIndex drive = hands::NodeRow(view, QStringLiteral("Drive Analog Input"));
+    ASSERT_TRUE(drive.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(drive).center());
+    EXPECT_TRUE(ProcessUntil([&] {
+        QWidget* page = PageOf(view);
+        return page && ShownTexts(page).join('\n').contains(QStringLiteral("Drive Analog Input has no setup page"));
+    })) << (PageOf(view) ? ShownTexts(PageOf(view)).join(", ").toStdString() : std::string("no page"));
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
+    app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete frame;
 }
