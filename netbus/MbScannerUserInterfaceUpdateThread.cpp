@@ -280,6 +280,12 @@ MbScanDisplay MbScannerUserInterfaceUpdateThread::ComposeDisplay(const tagDevInf
 HWND MbScannerUserInterfaceUpdateThread::_ListViewOrStop() {
     HWND lv = m_listView.load();
     if (!IsWindow(lv)) {
+        // A scan stopped while this walk was between two requests (the
+        // manager disables the updater before it takes the windows, and the
+        // dialog goes after that): the walk ends as a hold, and the next scan
+        // finds the updater ready. Only a list view that vanished under a
+        // running scan ends the thread.
+        _CheckScanner(nullptr);
         Stop();
         throw ListViewGone();
     }

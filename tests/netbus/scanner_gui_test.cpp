@@ -170,3 +170,50 @@ TEST(ListUpdater, ManagerScanFillsTheDialogsList) {
     manager.Destroy();
     EXPECT_EQ(gpManager.load(), nullptr);
 }
+
+// The user stops the scan (Stop Scan, OK) while the list updater is writing
+// the row of a device it found: the walk ends there, and the next scan lists
+// the devices again. The list view's window stops the scan on the updater's
+// first insert, which the updater waits on, so the stop comes between two of
+// the updater's requests.
+TEST(ListUpdater, AScanStoppedWhileARowIsWrittenLeavesTheUpdaterForTheNextScan) {
+    App();
+    scantest::MakeHome("[Scanner]\nScan COM1=0\nScan COM2=0\nScan COM3=0\nScan COM4=0\nScan COM5=0\nScan COM6=0\n"
+                       "Scan COM7=0\nScan COM8=0\nScan COM256=0\n");
+    scantest::SimDevice device("127.0.0.7");
+    ASSERT_TRUE(device.Ready());
+    MbScanListView list;
+    CHistoryListBox box;
+    MbScannerManager manager;
+    plat::Window* shown = WindowFromHandle(list.GetSafeHwnd());
+    ASSERT_NE(shown, nullptr);
+    int stops = 0;
+    plat::FunctionWindow listView([&](UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg == LVM_INSERTITEMA && stops == 0) {
+            ++stops;
+            manager.StopScanner();
+        }
+        return shown->WindowProc(msg, w, l);
+    });
+    for (int k = 0; k < 16; ++k) manager.GetIpScanner(k)->GetMaster()->Port(static_cast<WORD>(device.Port()));
+    manager.SetListView(listView.Handle());
+    manager.SetMsgListBox(box.GetSafeHwnd());
+    manager.Initialize();
+    manager.StartScanner(127, 0, 0, 7, 0, 7, 1, 2);
+    ASSERT_TRUE(PumpUntil([&] { return stops == 1; })) << "the scan found nothing";
+    MbScannerUserInterfaceUpdateThread& updater = manager.m_updater;
+    ASSERT_TRUE(PumpUntil([&] { return updater.GetThreadState() == MbThinThread::eHeld || !updater.IsThreadAlive(); }));
+    EXPECT_TRUE(updater.IsThreadAlive()) << "the stopped scan ended the list updater";
+
+    if (updater.IsThreadAlive()) {
+        manager.SetListView(listView.Handle());
+        manager.SetMsgListBox(box.GetSafeHwnd());
+        manager.StartScanner(127, 0, 0, 7, 0, 7, 1, 2);
+        EXPECT_TRUE(PumpUntil([&] { return list.GetItemCount() == 2 && !list.GetItemText(1, 1).empty(); }))
+            << list.GetItemCount() << " rows in the next scan";
+        manager.StopScanner();
+    }
+    manager.Destroy();
+    EXPECT_EQ(gpManager.load(), nullptr);
+}
+
