@@ -628,7 +628,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, AnalogOutputsTravel, ::testing::Values(Line::Ser
 // Device > Disconnect, and a second new project's Device > Upload Drive. Every
 // edited value the project keeps is the uploaded project's, but the
 // program's own (its chosen motor, values typed over the motor's), which no
-// drive holds; the saved file opens with the edits.
+// drive holds; the saved file opens with the edits through File > Open and
+// takes the drive's project with Device > Upload Drive.
 class RegisterMappedTravel : public LineTravel {};
 TEST_P(RegisterMappedTravel, AVyxIProjectEditedOnItsPagesIsSavedDownloadedAndUploadedWithItsEdits) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"vyxi"})"));
@@ -638,7 +639,7 @@ TEST_P(RegisterMappedTravel, AVyxIProjectEditedOnItsPagesIsSavedDownloadedAndUpl
         dlg.Answer(path, FALSE);
         return true;
     });
-    AServerApp app(InstanceNamed("CaldxRegisterMappedTravel-"));
+    AServerApp app(OpeningChosen("CaldxRegisterMappedTravel-", path));
     MainFrame* frame = Started(app, QSize(1100, 800));
     ASSERT_NE(frame, nullptr);
     QdMultiDocTemplate* tmpl = FindTemplate(app, VyxDoc::kTemplateVyxI);
@@ -687,11 +688,21 @@ TEST_P(RegisterMappedTravel, AVyxIProjectEditedOnItsPagesIsSavedDownloadedAndUpl
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     app.CloseAllDocuments(TRUE);
 
-    // The saved project holds every edit, the program's own among them.
+    // The saved project, opened with File > Open, holds every edit, the
+    // program's own among them; Device > Upload Drive takes the drive's
+    // project into it, the drive being of the project's model.
     for (const wholetransfer::Kept& k : own) edits.push_back(k);
-    auto* opened = dynamic_cast<ZentarBaseDoc*>(app.OpenDocumentFile(path.c_str()));
+    ZentarBaseDoc* opened = OpenedAgain(frame, tmpl);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(wholetransfer::DifferencesBut(edits, opened->GetCoRegistry(), {kMotorList}), "") << "edited:\n" << list;
+    EXPECT_EQ(Travel(frame, "U&pload Drive"), "Upload from Device ID 1");
+    EXPECT_TRUE(opened->IsConnected()) << AllBoxes();
+    // Only the motor check every upload runs speaks (the edited motor is
+    // none of the motor file's).
+    for (const std::string& b : boxes)
+        EXPECT_EQ(b.rfind("ERROR: The uploaded motor description", 0), 0u) << AllBoxes();
+    EXPECT_EQ(wholetransfer::DifferencesBut(edits, opened->GetCoRegistry(), {kMotorList}), "") << "edited:\n" << list;
+    if (opened->IsConnected()) ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete frame;

@@ -162,6 +162,11 @@ void RegisterMappedDoc::_HandFlagsToUApp() {
     m_pUApp->SetEthernetAvailable(m_ethernetAvailable);
 }
 
+BOOL RegisterMappedDoc::OnOpenDocument(const char* path) {
+    IsTemplateDn();
+    return ZentarBaseDoc::OnOpenDocument(path);
+}
+
 BOOL RegisterMappedDoc::_TakeTemplateModel(std::initializer_list<TemplateModel> models) {
     m_deviceNetAvailable = m_profibusAvailable = m_ethernetAvailable = FALSE;
     const UINT id = GetDocTemplate() ? GetDocTemplate()->GetResourceIDBase() : 0;

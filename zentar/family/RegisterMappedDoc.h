@@ -38,6 +38,9 @@ public:
     // Projects are XML files written and read by the base document; the
     // archive carries nothing.
     void Serialize(CArchive& ar) override;
+    // An opened project names the model of its template in its drive type
+    // code, as a new one does, so that an upload finds its drive's model.
+    BOOL OnOpenDocument(const char* path) override;
     void ReconnectAction() override { ReconnectActionQd(); }
     // The secure download: the secured project is opened and offered to
     // the drives of the family the user picks; these drives take no secured
