@@ -11,9 +11,11 @@
 #include "platform/gui/CMultiDocTemplate.h"
 #include "platform/gui/CRecentFileList.h"
 #include "platform/gui/QdCommonDlgWithKorBaseHelp.h"
+#include "platform/gui/msgbox.h"
 #include "trace/DialogFolder.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
+#include "zentar/ZentarBaseDoc.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -168,7 +170,23 @@ void AServerApp::OnFileOpen() {
 
 bool AServerApp::OnUpdateFlashCommands() const { return m_pFrame && !m_pFrame->IsFlashEnabled(); }
 
-void AServerApp::OnProgramFlash() { FlashUpgradeDlg::DisplayDlg(); }
+void AServerApp::OnProgramFlash() {
+    // A project online over a serial line keeps its port open, so the
+    // upgrade's scanner cannot open it: the user learns which port and which
+    // project, rather than meeting an empty list.
+    std::string held;
+    for (const auto& t : GetTemplates())
+        for (CDocument* d : t->GetDocuments())
+            if (auto* doc = dynamic_cast<ZentarBaseDoc*>(d))
+                if (const int port = doc->HeldComPort(); port > 0)
+                    held += "COM" + std::to_string(port) + " is in use by the project " + doc->GetTitle() +
+                            ", which is online.\n";
+    if (!held.empty())
+        plat::MessageBox(held + "\nThe firmware upgrade cannot find or upgrade the devices on a port a project holds. "
+                                "Disconnect the project (Device > Disconnect) and choose Program Flash again to reach them.",
+                         {}, MB_OK | MB_ICONWARNING, 0, m_pFrame);
+    FlashUpgradeDlg::DisplayDlg();
+}
 
 void AServerApp::OnCommsSetup() {
     auto* channel = new CommChannel();

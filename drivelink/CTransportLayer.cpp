@@ -105,6 +105,13 @@ BOOL CTransportLayer::IsConnected() const {
     return GetModbus() != nullptr && (phase == eConnected || phase == eDisconnectPhase1) ? TRUE : FALSE;
 }
 
+int CTransportLayer::GetConnectedComPort() const {
+    if (!IsConnected()) return 0;
+    std::lock_guard<std::mutex> l(m_use->m);
+    const auto* serial = dynamic_cast<const MbLocalModbus*>(m_modbus.get());
+    return serial ? serial->ComPort() : 0;
+}
+
 BOOL CTransportLayer::LockModbus() {
     std::unique_lock<std::mutex> l(m_use->m);
     auto me = std::this_thread::get_id();

@@ -71,6 +71,8 @@ public:
 
     // TRUE while the transport holds an open connection.
     BOOL IsConnected() const;
+    // The COM port a serial connection holds open; 0 when it holds none.
+    int GetConnectedComPort() const;
     BOOL LockModbus();
     BOOL UnlockModbus();
     BOOL IslockedModbus() const;

@@ -315,6 +315,10 @@ BOOL ZentarBaseDoc::IsConnected() {
     return m_pStream && m_pStream->m_pTransport && m_pStream->m_pTransport->IsConnected() ? TRUE : FALSE;
 }
 
+int ZentarBaseDoc::HeldComPort() const {
+    return m_pStream && m_pStream->m_pTransport ? m_pStream->m_pTransport->GetConnectedComPort() : 0;
+}
+
 LRESULT ZentarBaseDoc::OnSysTimer(WPARAM wParam, LPARAM lParam) {
     // Nothing runs on a registry that this document never created or loaded.
     if (!m_pRegistry) return 0;

@@ -108,6 +108,9 @@ public:
     // The framework document's operations as the base document answers them.
     LRESULT OnResponse(MsgItem* item) override;                         // 48
     BOOL IsConnected() override;                                        // 50
+    // The COM port the project holds open while online over a serial line;
+    // 0 when it holds none.
+    int HeldComPort() const;
     LRESULT OnSysTimer(WPARAM wParam, LPARAM lParam) override;          // 52: the 100 ms heartbeat
     BOOL GetDeviceRevision(WORD* revision) override;                    // 56
     std::string GetAxisName() override;                                 // 57

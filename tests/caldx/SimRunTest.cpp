@@ -332,4 +332,74 @@ TEST_F(SimRun, ProgramFlashUpgradesTheDriveOnTheSerialLine) {
     delete app.Frame();
 }
 
+// Tools > Program Flash while a project is online over COM1: the project
+// holds the port, so the upgrade's scanner cannot list the drive there. The
+// user is told which port and which project before the dialog opens; once
+// the project is disconnected, the dialog lists the drive on COM1 again and
+// nothing is said.
+TEST_F(SimRun, ProgramFlashNamesTheProjectThatHoldsTheSerialPort) {
+    Ini("Scanner", "Scan Ethernet", "0");
+    AServerApp::Environment env;
+    env.instanceName = "CaldxSimRunHeld-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    QdMultiDocTemplate* kor3 = FindTemplate(app, kKor3Template);
+    ASSERT_NE(kor3, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(made, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TypeModbusId(made));
+    ScanFor({"COM 1: 1"}, nullptr);
+    ASSERT_TRUE(menus::Choose(app.Frame(), "&Device", "Down&load"));
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+
+    // Opens Program Flash, waits for the dialog and what its list shows
+    // within the time the drive needs to be found, and leaves with Exit.
+    auto flashOnce = [&](bool expectListed) {
+        bool listed = false, opened = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dlg = nullptr;
+            MbScanListView* list = nullptr;
+            opened = ProcessUntil([&] {
+                dlg = QApplication::activeModalWidget();
+                list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, FlashUpgradeDlg::IDC_LIST)) : nullptr;
+                return list != nullptr;
+            });
+            if (opened) {
+                auto drive = [&] {
+                    for (int i = 0; i < list->GetItemCount(); ++i)
+                        if (list->GetItemText(i, 0) == "COM 1:" && list->GetItemText(i, 1) == "1") return true;
+                    return false;
+                };
+                // The drive answers within one scan cycle once the port is
+                // free; while the project holds it, a few cycles show it stays away.
+                listed = expectListed ? ProcessUntil(drive) : ProcessUntil(drive, 8000);
+            }
+            if (auto* exit = dlg ? qobject_cast<QAbstractButton*>(plat::FindControl(dlg, FlashUpgradeDlg::IDC_EXIT)) : nullptr)
+                QTest::mouseClick(exit, Qt::LeftButton);
+        });
+        EXPECT_TRUE(menus::Choose(app.Frame(), "&Tools", "Program Flas&h"));
+        EXPECT_TRUE(opened);
+        return listed;
+    };
+
+    boxes.clear();
+    EXPECT_FALSE(flashOnce(false)) << "the drive was listed on a port the project holds";
+    const std::string title = made->GetTitle();
+    EXPECT_EQ(AllBoxes(), "[COM1 is in use by the project " + title +
+                              ", which is online.\n\nThe firmware upgrade cannot find or upgrade the devices on a port "
+                              "a project holds. Disconnect the project (Device > Disconnect) and choose Program Flash "
+                              "again to reach them.]\n");
+    EXPECT_TRUE(made->IsConnected()) << "the project stays online";
+
+    ASSERT_TRUE(menus::Choose(app.Frame(), "&Device", "&Disconnect"));
+    ASSERT_FALSE(made->IsConnected());
+    boxes.clear();
+    EXPECT_TRUE(flashOnce(true)) << "the drive was not listed on the port the project gave up";
+    EXPECT_EQ(AllBoxes(), "");
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete app.Frame();
+}
+
 }  // namespace
