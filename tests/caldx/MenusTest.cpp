@@ -11,6 +11,8 @@
 #include "caldx/AServerApp.h"
 #include "corelib/CCmdUI.h"
 #include "corelib/IRegistry.h"
+#include "corelib/TqlWinRegistry.h"
+#include "platform/gui/qtext.h"
 #include "platform/gui/CRecentFileList.h"
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
@@ -42,6 +44,7 @@
 #include "viewkit/IViewkit.h"
 #include "viewkit/SvcIpAddressEdit.h"
 #include "viewkit/SvcTreeListCtrl.h"
+#include "viewkit/editors/CoSvcObjEditCtrl.h"
 #include "zentar/CZentarFileSave.h"
 #include "zentar/ZentarImportFileDlg.h"
 #include "zentar/ZentarView.h"
@@ -56,6 +59,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QCompleter>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -1208,6 +1217,114 @@ TEST_F(MenusTest, NewOnTheProgramCollectionAddsAProgramAndSelectsIt) {
     for (UAppCommonInstance* program : programs->Instances())
         EXPECT_EQ(program->GetCaption(), "Program #" + std::to_string(program->GetInstance()));
     EXPECT_TRUE(boxes.empty());
+}
+
+// The file dialog that comes up next, looked for while the program runs on:
+// the path pasted into its file name field (the list of names that
+// completes it put away) and its Open or Save button clicked.
+void AnswerFileDialog(const std::string& path, bool* answered) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, path, answered] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        auto* field = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_NE(field, nullptr);
+        if (!field) return dlg->reject();
+        // Pasted whole: typed a character at a time, each "/" would take the
+        // dialog into a folder of its own.
+        QGuiApplication::clipboard()->setText(QString::fromStdString(path));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        if (QCompleter* completer = field->completer(); completer && completer->popup()->isVisible())
+            QTest::keyClick(completer->popup(), Qt::Key_Escape);
+        auto* buttons = dlg->findChild<QDialogButtonBox*>();
+        QPushButton* accept = nullptr;
+        for (auto which : {QDialogButtonBox::Open, QDialogButtonBox::Save})
+            if (QPushButton* b = buttons ? buttons->button(which) : nullptr) accept = b;
+        EXPECT_TRUE(accept && accept->isEnabled());
+        if (!accept || !accept->isEnabled()) return dlg->reject();
+        QTest::mouseClick(accept, Qt::LeftButton);
+        *answered = true;
+    });
+    timer->start();
+}
+
+// Chooses the entry of that text in the editor's context menu, opened by a
+// right click, and waits until the menu is gone and the entry has run.
+void ChooseInEditorMenu(CoSvcObjEditCtrl* editor, const QString& entry) {
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(ProcessUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+        for (QAction* a : menu->actions())
+            if (a->text() == entry && a->isEnabled()) {
+                menu->close();
+                a->trigger();
+                chosen = true;
+                return;
+            }
+        menu->close();
+    });
+    const QPoint at = editor->viewport()->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, editor->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(editor->viewport(), &event);
+    ASSERT_TRUE(ProcessUntil([&] { return chosen && QApplication::activePopupWidget() == nullptr; }))
+        << "no " << entry.toStdString() << " in the editor's menu";
+}
+
+// A program's text saved with the editor's Save As Text File into a folder
+// whose name is Greek, under a Chinese file name, and opened again with its
+// Open Text File: the file dialogs hand such paths over whole (they were
+// cut down to the program's code page, and the file was not found).
+TEST_F(MenusTest, TheProgramEditorSavesAndOpensTextFilesWhosePathsHoldAnyLetters) {
+    // The user works at the system program level, at which the editor
+    // offers its text files.
+    ASSERT_TRUE(TqlWinRegistry().SetUserLevel("MaxLevel", static_cast<EnumUserLevel>(15)));
+    ASSERT_TRUE(TqlWinRegistry().SetUserLevel("ProgLevel", static_cast<EnumUserLevel>(15)));
+    ZentarBaseDoc* doc = NewProject(3290);
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
+    CoSvcObjEditCtrl* editor = nullptr;
+    ASSERT_TRUE(ProcessUntil([&] {
+        QWidget* page = view->GetSoftView()->GetWindow();
+        return page && (editor = page->findChild<CoSvcObjEditCtrl*>()) != nullptr;
+    }));
+    // The file system names them in UTF-8, as the program's files are named.
+    const std::string folder = home.File("\xce\xa0\xcf\x81\xcf\x8c\xce\xb3\xcf\x81\xce\xb1\xce\xbc\xce\xbc\xce\xb1");
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/\xe7\xa8\x8b\xe5\xba\x8f 1.txt";
+
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("Wait 1"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    const std::string typed = editor->text().toStdString();
+    bool answered = false;
+    AnswerFileDialog(file, &answered);
+    ASSERT_NO_FATAL_FAILURE(ChooseInEditorMenu(editor, QStringLiteral("&Save&As Text File...")));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(ReadAll(file), typed);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // Another text typed over it and not kept; the saved file opened again.
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Halt"));
+    ASSERT_NE(editor->text().toStdString(), typed);
+    saveAnswer = IDNO;
+    answered = false;
+    AnswerFileDialog(file, &answered);
+    ASSERT_NO_FATAL_FAILURE(ChooseInEditorMenu(editor, QStringLiteral("&Open Text File...")));
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(editor->text().toStdString(), typed);
+    // The question before the changes were dropped named the file as it is.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front(), "Save changes to " + plat::PathText(file) + "?");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -291,6 +291,7 @@ private:
     std::array<unsigned char, 256> m_dblClickChars{};
     std::string m_extraWordChars = "#$";
     std::string m_terminatorChars = ">";
+    // The text file's path in the file system's encoding (not the code page).
     std::string m_textFilePath;
     int m_lineIterator = -1;  // line (from 1) of GetFirstLine / GetNextLine, -1 none
     int m_pendingValues = 0;

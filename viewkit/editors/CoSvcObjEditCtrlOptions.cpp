@@ -237,7 +237,7 @@ BOOL CoSvcObjEditCtrl::_CloseAndOpenNewFile() {
     BOOL opened = FALSE;
     if (isModified()) {
         const std::string question =
-            "Save changes to " + (m_textFilePath.empty() ? std::string("Untitled") : m_textFilePath) + "?";
+            "Save changes to " + (m_textFilePath.empty() ? std::string("Untitled") : plat::PathText(m_textFilePath)) + "?";
         const int answer = plat::MessageBox(question, {}, MB_YESNOCANCEL | MB_ICONWARNING, 0, this);
         if (answer == IDCANCEL) return FALSE;
         if (answer == IDYES) {
@@ -255,12 +255,14 @@ BOOL CoSvcObjEditCtrl::_CloseAndOpenNewFile() {
 bool CoSvcObjEditCtrl::AskTextFile(bool save, std::string& path) {
     path = m_textFilePath;
     if (m_askFile) return m_askFile(this, save, path);
-    const QString start = plat::ToQString(path);
+    // The path stays in the file system's own encoding: the program's code
+    // page cannot hold every letter a folder or file name may have.
+    const QString start = QFile::decodeName(path.c_str());
     plat::EnteringEventLoop("a dialog");
     const QString chosen =
         save ? QFileDialog::getSaveFileName(this, QString(), start) : QFileDialog::getOpenFileName(this, QString(), start);
     if (chosen.isEmpty()) return false;
-    path = plat::FromQString(chosen);
+    path = QFile::encodeName(chosen).toStdString();
     return true;
 }
 
@@ -279,19 +281,19 @@ std::string CoSvcObjEditCtrl::RefusedProgramText(const QByteArray& bytes) {
 BOOL CoSvcObjEditCtrl::_OpenNewFile() {
     std::string path;
     if (!AskTextFile(false, path)) return FALSE;
-    QFile file(plat::ToQString(path));
+    QFile file(QFile::decodeName(path.c_str()));
     const bool readable = QFileInfo(file).isFile() && file.open(QIODevice::ReadOnly);
     // One byte past what a program holds tells a file that is too long.
     const QByteArray bytes = readable ? file.read(static_cast<qint64>(kProgramTextMaxBytes) + 1) : QByteArray();
     if (!readable || file.error() != QFileDevice::NoError) {
         // The editor's text stays as it was.
-        plat::MessageBox("The file " + path + " could not be read.", {}, MB_OK | MB_ICONERROR, 0, this);
+        plat::MessageBox("The file " + plat::PathText(path) + " could not be read.", {}, MB_OK | MB_ICONERROR, 0, this);
         return FALSE;
     }
     const std::string refused = RefusedProgramText(bytes);
     if (!refused.empty()) {
         // Nothing of the file is taken: a cut text would be saved as the program.
-        plat::MessageBox("The file " + path + " could not be opened: " + refused, {}, MB_OK | MB_ICONERROR, 0, this);
+        plat::MessageBox("The file " + plat::PathText(path) + " could not be opened: " + refused, {}, MB_OK | MB_ICONERROR, 0, this);
         return FALSE;
     }
     if (!GuardEdit()) return FALSE;
@@ -309,7 +311,7 @@ BOOL CoSvcObjEditCtrl::WriteTextFile(const std::string& path) {
     // Written whole beside the old file and renamed over it: a failed save
     // leaves the old file as it was.
     if (!plat::ReplaceFileContents(path, WholeText())) {
-        plat::MessageBox("The file " + path + " could not be written.", {}, MB_OK | MB_ICONERROR, 0, this);
+        plat::MessageBox("The file " + plat::PathText(path) + " could not be written.", {}, MB_OK | MB_ICONERROR, 0, this);
         return FALSE;
     }
     setModified(false);
