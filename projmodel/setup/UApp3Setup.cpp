@@ -195,8 +195,10 @@ int vmSetup::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value)
 int vmSetup::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
     if (ServedFromTable(id)) {
         _SetAttribute(id, attribute, value);
+        // The name is kept padded with blanks: a blank one leaves the root
+        // its own caption.
         if (id == 40271)
-            if (CUApp* uapp = GetpUApp()) uapp->SetModuleName(_GetAttribute(40271, ATTR_cvxValue).GetText());
+            if (CUApp* uapp = GetpUApp()) uapp->SetModuleName(plat::TrimRight(_GetAttribute(40271, ATTR_cvxValue).GetText()));
     } else if (id == kDirectionPlus || id == kDirectionMinus) {
         setup::WriteAt(_GetRegistryInterface(), {sid::kMotorAxis, sid::kPositiveDirection},
                        TqlVariant(id == kDirectionPlus ? 1L : 0L));

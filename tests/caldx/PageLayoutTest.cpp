@@ -11,7 +11,8 @@
 // its debounce time once, its Setup page names the two positive directions
 // (and the one chosen is kept), the motor data the drive reports back take no
 // typing, and the Gearing page shows no spare parameter titled by its type;
-// an option-module project's two analog input nodes are named apart.
+// an option-module project's two analog input nodes are named apart; the
+// tree's top row keeps its caption when the Setup page's blank Name is left.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -20,6 +21,7 @@
 #include "projmodel/CUApp.h"
 #include "viewkit/CoSvcTreeCtrl.h"
 #include "platform/gui/msgbox.h"
+#include "platform/trim.h"
 #include "projmodel/hardware/vmXol4MenuSetup.h"
 #include "tests/appframe/AppframeTest.h"
 #include "tests/caldx/MenuDriver.h"
@@ -412,6 +414,49 @@ TEST_P(PageLayout, OptionModuleAnalogInputsAreNamedApart) {
         QWidget* page = PageOf(view);
         return page && ShownTexts(page).join('\n').contains(QStringLiteral("Drive Analog Input has no setup page"));
     })) << (PageOf(view) ? ShownTexts(PageOf(view)).join(", ").toStdString() : std::string("no page"));
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// The project tree's top row keeps the axis's caption while the axis has no
+// name: the Setup page's Name field left by the user (the drive keeps the
+// name padded with blanks) leaves it as it was, and a name typed there shows
+// on it and is kept by Save As and Open.
+TEST_P(PageLayout, TheTreesTopRowShowsTheAxisNameOrItsCaption) {
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    path = home.File("named.VRO");
+    std::filesystem::remove(path);
+    AServerApp app(OpeningChosen("CaldxPageLayout-", path));
+    MainFrame* frame = Started(app, GetParam());
+    ASSERT_NE(frame, nullptr);
+    ZentarView* view = NewProjectShown(app, 3303, QStringLiteral("Ostrel Rk Setup"));
+    ASSERT_NE(view, nullptr);
+    auto top = [&] {
+        QTreeView* tree = view->GetTreeCtrl()->List();
+        return tree->model()->index(0, 0).data(Qt::DisplayRole).toString().toStdString();
+    };
+    const std::string caption = top();
+    ASSERT_FALSE(caption.empty());
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+    QLineEdit* name = hands::Field(view, QStringLiteral("Name"));
+    QLineEdit* id = hands::Field(view, QStringLiteral("Modbus Id"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(id, nullptr);
+    // Into the name and out of it again, to the next field.
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::mouseClick(id, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(top(), caption) << "the axis without a name lost its caption";
+    hands::Type(name, QStringLiteral("Feeder"));
+    ASSERT_TRUE(ProcessUntil([&] { return top() == "Feeder"; })) << top();
+
+    view = SavedClosedAndOpened(app, frame);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(top(), "Feeder");
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+    EXPECT_EQ(plat::TrimRight(hands::Shown(view, QStringLiteral("Name"))), "Feeder");
     EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
