@@ -656,12 +656,13 @@ HRESULT CoRegistry::_DestroyCalcs() {
 
 // ---- target modified and state ----
 
-void CoRegistry::SetTargetModified() {
+void CoRegistry::SetTargetModified(bool onDrive) {
     Guard guard = Lock();
     m_nFlags |= FLAG_TARGET_MODIFIED;
     // While polling is suspended (a transfer, a load) the values come from
     // the device or a file, not from the user: no new sequence id.
     if (m_eInterfaceRev < 24 || m_bStamping || GetSuspendCount() != 0) return;
+    if (!onDrive && GetRegistrySubstate() != REGSUB_OFFLINE) m_bEditNotOnDevice = true;
     m_bStamping = TRUE;
     const uint32_t stamp = static_cast<uint32_t>(std::time(nullptr));
     {

@@ -210,8 +210,9 @@ public:
     // it runs with them (and again after an option-slot swap).
     KorBaseCalculationObject* GetEncoderCounts() { return m_pEncoderCounts.get(); }
 
-    // Target modified and the state word.
-    void SetTargetModified();
+    // Target modified and the state word. onDrive: the change that marks it
+    // is one an update to RAM carries to the device (a node marked for it).
+    void SetTargetModified(bool onDrive = false);
     void ClearTargetModified();
     BOOL IsTargetModified() const;
     // A value of the project was changed outside a load or a transfer (the
@@ -706,6 +707,11 @@ private:
     std::atomic<uint32_t> m_nState{REGSTATE_NONE};
     std::atomic<uint16_t> m_nFlags{0};
     BOOL m_bStamping = FALSE;
+    // Since going online the user changed something no update to RAM
+    // carries (a compiled program, a wiring): the device, updated, still
+    // holds another application than the project, and so keeps the sequence
+    // stamp it was given.
+    std::atomic<bool> m_bEditNotOnDevice{false};
     RegTypeEnum m_eRegType = REG_INVALID;
     int m_nCategory = 0;
     RevEnum m_eInterfaceRev = REV_UNSET;

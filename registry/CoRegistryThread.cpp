@@ -455,6 +455,7 @@ HRESULT CoRegistry::_SetOnlineStatus(int online) {
         }
         m_decoder.Reset();
         SetRegistrySubstate(REGSUB_ONLINE);
+        m_bEditNotOnDevice = false;
         m_eRequestOffline = REQ_ONLINE;
         m_enabledEvent.Set();
     } else {

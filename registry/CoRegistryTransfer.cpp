@@ -486,6 +486,7 @@ HRESULT CoRegistry::Download(StatusWnd* progress) {
     PurgeHistory();
     m_pProgress = nullptr;
     _ResetUpdateFlags();
+    if (result == S_OK) m_bEditNotOnDevice = false;  // the device holds the whole project
     // Only the sequence's own hold: one that stopped before it held polling
     // (a refused pre-download test, a cancelled warning) leaves the other
     // holders' suspensions alone.
@@ -838,6 +839,7 @@ HRESULT CoRegistry::Upload(StatusWnd* progress) {
     SuspendPolling(0, "CoRegistry::Upload");
     m_pProgress = nullptr;
     _ResetUpdateFlags();
+    if (result == S_OK) m_bEditNotOnDevice = false;  // the project is what the device holds
     SetRegistryState(REGSTATE_CREATED);
     std::string messages;
     RegistryIdType all[MAX_REGISTRY_DEPTH] = {};
@@ -1126,7 +1128,7 @@ HRESULT CoRegistry::_SetUpdateToRam(RegistryIdType* address, int needsModuleUpda
         node->MarkForUpdate();
         hr = S_OK;
     }
-    SetTargetModified();
+    SetTargetModified(hr == S_OK);
     const uint32_t sub = GetRegistrySubstate();
     if (sub == REGSUB_ONLINE) SetRegistrySubstate(needsModuleUpdate ? REGSUB_FULL_UPDATE : REGSUB_RAM_UPDATE);
     else if (sub == REGSUB_RAM_UPDATE && needsModuleUpdate) SetRegistrySubstate(REGSUB_FULL_UPDATE);
@@ -1180,7 +1182,11 @@ HRESULT CoRegistry::_UpdateModule() {
     // The changes stamped the project with a new sequence id; the drive now
     // holds every one of them, so it takes the stamp too (as a download
     // gives it): going online again finds on the drive the project it holds.
-    if (SUCCEEDED(hr) && state == 1 && m_eInterfaceRev > 23 && m_nCategory != 3 && m_nCategory != 4) {
+    // A change no update carries (a compiled program), still missing on the
+    // drive, leaves the drive's stamp as it was: the drive holds another
+    // application, and a reconnect says so.
+    if (SUCCEEDED(hr) && state == 1 && m_eInterfaceRev > 23 && m_nCategory != 3 && m_nCategory != 4 &&
+        !m_bEditNotOnDevice) {
         RegistryIdType address[MAX_REGISTRY_DEPTH] = {0x5022, 0x22E2, 0, 0, 0};
         std::optional<HeldNode> stamp;
         {

@@ -352,7 +352,7 @@ HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription or
     // channel) changes nothing the project sends.
     if (SUCCEEDED(result) && changed && id != ATTR_LSBDigits && (GetFunctionFlags() & FUNCTION_CREATE) &&
         !AttributeIsTrue(ATTR_DoNotUpdateSequenceID) && !fromDevice && owner && (!windowForm || originator.window))
-        owner->SetTargetModified();
+        owner->SetTargetModified(GetUpdateFlag() == 2);
     return result;
 }
 

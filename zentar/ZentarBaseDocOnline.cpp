@@ -92,6 +92,12 @@ void ZentarBaseDoc::ReconnectAction() {
     const bool targetModified = m_pRegistry->IsTargetModified() != S_FALSE;
     const bool projectChanged = m_registry.IsProjectChanged();
     std::unique_ptr<PollingSuspension> polling;
+    // A refusal lets the device go before it is shown: while the user reads
+    // why, the project is offline, and the status bar says so.
+    const auto Refuse = [this](const std::string& text) {
+        DisconnectFromDevice(0);
+        ::Refuse(text);
+    };
     _RunProtected(kReconnectTrace, [&] {
         const RegTypeEnum keep = m_regType;
         _SetBaseDocDriveType();
@@ -145,6 +151,7 @@ void ZentarBaseDoc::ReconnectAction() {
             std::string text = LoadMessageString(14091);
             if (size_t p = text.find("%1"); p != std::string::npos) text.replace(p, 2, a);
             if (size_t p = text.find("%2"); p != std::string::npos) text.replace(p, 2, d);
+            DisconnectFromDevice(0);
             WarningBox(text.c_str(), 14091, 14092);
             throw CDisconnectException2();
         }
@@ -183,6 +190,7 @@ void ZentarBaseDoc::ReconnectAction() {
             if (m_pRegistry->ReadDirect(kPreventUpload, v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK)
                 Refuse("Cannot read the sercure Mode flag ProductRevInfo.PreventUpload");
             if (IntOr(v, 0) == 1) {
+                DisconnectFromDevice(0);
                 plat::MessageBox("Caldris Pro cannot reconnect to the current application because it is protected by the author.", {},
                                  MB_OK | MB_ICONWARNING);
                 TransferTrace("[ZentarBaseDoc::ReconnectAction] Exception thrown -  PreventUpload set.");
@@ -191,6 +199,7 @@ void ZentarBaseDoc::ReconnectAction() {
             TransferTrace("%s - file not secured", kReconnectTrace);
         }
         if (!_ReconnectActionAdditionalTests()) {
+            DisconnectFromDevice(0);
             plat::MessageBox("Caldris Pro cannot reconnect the current application because it does not match the application "
                              "previously downloaded to the drive.\n\nPossible Solution:\nPerform download or upload to resysnchronize "
                              "the parameter data.",

@@ -506,6 +506,35 @@ class AxisTest(KorDriveCase):
                          "the motor stops where the master's run ended")
         self.assertEqual(self.read((ax.PROFILER, 0xC800, ax.MOTION_STATE)), ax.GEARING << 10, "still geared")
 
+    def test_gearing_reports_itself_in_progress_and_at_velocity_while_engaged(self):
+        def flags():
+            return (self.read((ax.GEAR, ax.COMMAND_IN_PROGRESS)), self.read((ax.GEAR, ax.AT_VEL)))
+        jog = (ax.JOG, 0xAC01)
+        # name, what engages it (path, value, size), what lets it go
+        cases = [
+            ("Activate, then 0", ((ax.GEAR, ax.ACTIVATE), 1, 4), ((ax.GEAR, ax.ACTIVATE), 0, 4)),
+            ("SerialActivate, then Gear.Stop", ((ax.GEAR, ax.SERIAL_ACTIVATE), 1, 2), ((ax.GEAR, ax.STOP), 1, 4)),
+            ("Initiate, then the axis' Stop", ((ax.GEAR, ax.INITIATE), 1, 4), ((ax.MOTOR, ax.STOP), 1, 2)),
+            ("Initiate, then a jog takes over", ((ax.GEAR, ax.INITIATE), 1, 4), (jog + (ax.SERIAL_PLUS,), 1, 4)),
+        ]
+        for name, engage, release in cases:
+            with self.subTest(name):
+                self.setUp()
+                self.assertEqual(flags(), (0, 0), "at rest")
+                self.write((ax.VIRTUAL_MASTER, ax.SERIAL_PLUS), 1)
+                self.write(*engage)
+                self.later(0.2)
+                self.assertEqual(flags(), (1, 1), "engaged")
+                self.write(*release)
+                self.later(0.2)
+                self.assertEqual(flags(), (0, 0), "let go")
+        with self.subTest("a drive fault ends it"):
+            self.setUp()
+            self.write((ax.GEAR, ax.INITIATE), 1)
+            self.assertEqual(flags(), (1, 1))
+            self.r.axis.raise_fault(self.r.store)
+            self.assertEqual(flags(), (0, 0))
+
     def test_the_profilers_state_word_tells_what_the_motor_does(self):
         state = (ax.PROFILER, 0xC800, ax.MOTION_STATE)
         idle = ax.NO_MOTION << 10

@@ -14,7 +14,8 @@ that touches the store:
 
 - motor velocity: a held jog (its SerialPlus or SerialMinus non-zero) runs at the jog's Vel (it
   reports itself in progress and at velocity, and its command complete once it stops); gearing
-  (Gear.Initiate, Activate or SerialActivate) follows the master's velocity;
+  (Gear.Initiate, Activate or SerialActivate) follows the master's velocity
+  (in progress and at velocity while it is engaged);
   torque mode (TorqueMode.Activate or SerialActivate) runs at its
   VelocityLimit; a running auto-tune (autotune.py) runs at TUNE_VEL; an
   index (Initiate of an index instance) runs at its Vel for its Dist and ends; a home (Initiate of a home instance) runs at its Vel
@@ -522,6 +523,8 @@ class Axis:
             self._home_state(store, running=False, completed=completed)
         elif m and m[0] == "jog":
             self._jog_state(store, m[1], False)
+        elif m and m[0] == "gear":
+            self._gear_state(store, False)
         elif m and m[0] in ("cam", "cam suspended"):
             _put(store, (CAM, _cam(m[1]), INITIATE), 0, 2)
             _put(store, (CAM, RESUME_AVAILABLE), 0)
@@ -537,9 +540,18 @@ class Axis:
             if path in store:
                 _put(store, path, int(value))
 
+    @staticmethod
+    def _gear_state(store, running):
+        """Gearing's state as it engages (in progress, and at its velocity:
+        the motor follows the master at once) or lets go (neither)."""
+        for rid in (COMMAND_IN_PROGRESS, AT_VEL):
+            _put(store, (GEAR, rid), 1 if running else 0)
+
     def _begin(self, store, mode):
-        """A motion starts; a jog or cam it takes over from stops."""
+        """A motion starts; a jog, gearing or cam it takes over from stops."""
         m = self.mode
+        if m and m[0] == "gear" and mode[0] != "gear":
+            self._gear_state(store, False)
         if m and m[0] == "jog" and tuple(mode[:2]) != m[:2]:
             self._jog_state(store, m[1], False)
         elif m and m[0] in ("cam", "cam suspended"):
@@ -731,6 +743,7 @@ class Axis:
             if rid in (INITIATE, ACTIVATE, SERIAL_ACTIVATE):
                 if v:
                     self._begin(store, ("gear",))
+                    self._gear_state(store, True)
                 elif self.mode == ("gear",):
                     self.stop(store)
             elif rid == STOP and v and self.mode == ("gear",):
