@@ -1565,3 +1565,50 @@ TEST_F(MenusTest, TheProgramTreesLevelMenusCheckTheLevelInForce) {
     EXPECT_EQ(checkedIn(menuOf(treeIn(picker), Qt::Key_unknown)), std::vector<std::string>{textOf(chosen)});
     EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
 }
+
+// A new option-module project (each kind of the family) whose pages are
+// only shown, as a user looks through them, and whose Download the user
+// cancels in the scanner (no drive chosen) is no changed project: File >
+// Close asks nothing.
+TEST_F(MenusTest, ANewProjectOnlyLookedAtAndNotDownloadedClosesWithoutAsking) {
+    frame->resize(1100, 800);
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [] {
+        if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            dlg && dlg->windowTitle().startsWith(QStringLiteral("Download")))
+            dlg->reject();
+    });
+    canceller.start(50);
+    for (UINT kind : {3303u, 3326u, 3327u}) {
+        SCOPED_TRACE(kind);
+        ZentarBaseDoc* doc = NewProject(kind);
+        ASSERT_NE(doc, nullptr);
+        auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+        CUApp* uapp = doc->GetUApp();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(uapp, nullptr);
+        ASSERT_TRUE(ProcessUntil([&] { return uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded(); }));
+        std::string changedBy;
+        for (UAppNodeBase* node : EveryNode(uapp->GetUappRoot())) {
+            if (!node->GetViewManager()) continue;
+            CoSvcTreeCtrl* tree = view->GetTreeCtrl();
+            auto* item = tree->ItemOf(node);
+            if (!item) continue;
+            tree->List()->setCurrentIndex(tree->List()->Model().IndexOf(item, 0));
+            tree->OnListEvent(CoSvcTreeCtrl::kClick);
+            ProcessUntil([&] { return pageedits::Shows(uapp, node); });
+            if (doc->IsProjectModified() && changedBy.empty()) changedBy = node->GetCaption();
+        }
+        EXPECT_EQ(changedBy, "") << "showing this page changed the project";
+        ASSERT_TRUE(Choose(frame, "&Device", "Down&load"));
+        EXPECT_FALSE(doc->IsConnected());
+        EXPECT_FALSE(doc->IsProjectModified()) << "after the cancelled download";
+        boxes.clear();
+        ASSERT_TRUE(Choose(frame, "&File", "&Close"));
+        EXPECT_EQ(Asked(), 0);
+        ASSERT_TRUE(ProcessUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return OpenProjects() == 0;
+        }));
+    }
+}

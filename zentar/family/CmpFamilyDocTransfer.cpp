@@ -384,10 +384,12 @@ void CmpFamilyDoc::_CmpDownload() {
     }
     if (window) window->DestroyWindow();
     trace("- Post download calls");
+    const bool marked = m_pRegistry->IsTargetModified() != S_FALSE;
     m_pRegistry->InvokeAllCalcs();
     // The marks say the project differs from the device: only a download
-    // that reached the device clears them.
-    if (succeeded) m_pRegistry->SetTargetModified(0);
+    // that reached the device clears them. The recalculation is no change of
+    // the user's: a download cancelled or refused leaves the mark as it was.
+    if (succeeded || !marked) m_pRegistry->SetTargetModified(0);
     if (held) m_pRegistry->SuspendPolling(0, "Download");
     if (preDownloaded && m_pUApp) m_pUApp->PostDownload();
     if (succeeded && m_pUApp) m_pUApp->ClearModified();
