@@ -451,6 +451,10 @@ HRESULT CoRegistry::_WriteGraphAttribute(RegistryIdType parameter) {
     TqlVariant dirty, value;
     {
         Guard guard = Lock();
+        // A family whose capture samples no variable of its own choosing has
+        // no channel address items: there is nothing of that setting to send.
+        const bool channelAddress = parameter >= 0x22D9 && parameter <= 0x22DC;
+        if (channelAddress && !GetRegNode(address)) return S_OK;
         if (FAILED(GetAttribute(address, ATTR_cvxDirty, dirty))) return E_FAIL;
         int64_t d = 0;
         VariantToInt64(dirty, d);

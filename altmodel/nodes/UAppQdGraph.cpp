@@ -9,8 +9,7 @@
 #include <cstdio>
 
 UAppQdGraph::UAppQdGraph(CUApp* uapp, CSoftView* view, HINSTANCE resources)
-    : UAppNodeBase(uapp, view, resources) {
-    SetNodeID(idGraph);
+    : UApp3GraphBase(uapp, view, resources) {
     SetViewManager(qd::PageFactory::Create("vmQdGraph", 4424, this, view, resources));
     _Initialize();
 }

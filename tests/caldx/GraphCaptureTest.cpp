@@ -14,6 +14,7 @@
 // unzooms; a capture of one channel then plots its
 // one curve with no right scale beside it. A new project's Device > Upload Drive
 // brings the settings back onto its Graph page.
+#include "altmodel/nodes/UAppQdGraph.h"
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -33,6 +34,7 @@
 #include "tests/platform/qt_app.h"
 #include "tests/sim/SimDevice.h"
 #include "viewkit/editors/SvcChart.h"
+#include "zentar/family/VyxDoc.h"
 #include "zentar/CZentarFileSave.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
@@ -44,6 +46,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QValueAxis>
 #include <gtest/gtest.h>
 
@@ -374,6 +377,131 @@ TEST_F(GraphCapture, TheCaptureSetUpOnTheGraphPageIsKeptSentAndPlotsTheDrivesMot
     ASSERT_TRUE(ShowTheGraph(copyView));
     ExpectTheSetUp(ShownOnTheGraphPage(copyView), "after Device > Upload Drive");
 
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+
+// The Graph page of a register-mapped drive as a user works it: File > New
+// Vyx-I Setup, Device > Download to the Vyx-I drive on the serial line; on
+// the Graph page the channels' kinds typed (feedback velocity, position
+// feedback, command velocity, none), 10 servo updates a sample, the trigger
+// on channel 1 at 1 rpm with 256 samples before it. Run sends the capture to
+// the drive, which fills its buffer and waits for the trigger; the Jog
+// page's forward button held moves the axis, the drive triggers on its
+// velocity and ends the capture; Plot uploads the buffer and the curves
+// follow the motion: standing before the trigger, at the jog's velocity
+// after it, the position growing with it.
+class RegisterMappedGraphCapture : public roundtrip::SerialDriveTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(SerialDriveTest::SetUp());
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"vyxi"})"));
+    }
+    // The drive's capture state (Graph.TriggerState2), -1 when none is armed.
+    int DriveCaptureState() {
+        const std::string answer = sim.Command(R"({"cmd":"regmap_capture"})");
+        const size_t at = answer.find("\"state\": ");
+        return at == std::string::npos || answer.compare(at + 9, 4, "null") == 0 ? -1
+                                                                                : std::atoi(answer.c_str() + at + 9);
+    }
+};
+
+TEST_F(RegisterMappedGraphCapture, RunArmsTheDrivesCaptureAndPlotFollowsTheJog) {
+    // The register-mapped Graph page's controls.
+    constexpr int kKind1 = 47311;  // + 3 a channel
+    constexpr int kPeriod = 46051, kBeforeTrigger = 46052, kRunButton = 46053, kPlotButton = 46055;
+    constexpr int kTriggerOn1 = 46058, kStateText = 46062, kThreshold = 47356;
+    AServerApp app(InstanceNamed("CaldxRegisterMappedGraph-"));
+    ASSERT_TRUE(app.InitInstance({}));
+    MainFrame* frame = app.Frame();
+    frame->resize(1100, 800);
+    QdMultiDocTemplate* tmpl = FindTemplate(app, VyxDoc::kTemplateVyxI);
+    ASSERT_NE(tmpl, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Vyx-I Setup"));
+    ASSERT_NE(made, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
+    std::string title;
+    PickFirstScannedDevice(&title, nullptr);
+    boxes.clear();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+    EXPECT_EQ(title, "Download to Device ID 1");
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
+
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Graph")));
+    const char* kinds[4] = {"1", "19", "0", "8"};
+    for (int ch = 0; ch < 4; ++ch) ASSERT_NO_FATAL_FAILURE(TypeInto(view, kKind1 + 3 * ch, kinds[ch]));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(view, kPeriod, "10"));
+    ASSERT_NO_FATAL_FAILURE(Press(view, kTriggerOn1));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(view, kBeforeTrigger, "256"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(view, kThreshold, "1"));
+    EXPECT_EQ(ShownBy(view, kBeforeTrigger), "256");
+    // 1.00 rpm as the drive's velocity word: 2^31 / 13107.2.
+    EXPECT_EQ(ProjectValue(made->GetCoRegistry(), "Graph.TriggerThreshold"), 163840) << ShownBy(view, kThreshold);
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    // Run: the drive takes the settings, fills the samples before the
+    // trigger and waits for the axis to reach 1 rpm.
+    ASSERT_NO_FATAL_FAILURE(Press(view, kRunButton));
+    ASSERT_TRUE(ProcessUntil([&] { return ShownBy(view, kStateText) == "Filled, Waiting Trigger"; }, 20000))
+        << ShownBy(view, kStateText) << AllBoxes() << sim.Command(R"({"cmd":"regmap_capture"})");
+    EXPECT_EQ(DriveCaptureState(), 1);
+    // The drive armed its capture with the kinds typed.
+    EXPECT_NE(sim.Command(R"({"cmd":"regmap_capture"})").find("\"kinds\": [1, 19, 0, 8]"), std::string::npos)
+        << sim.Command(R"({"cmd":"regmap_capture"})");
+
+    // The Jog page's forward button held: the axis moves and triggers the capture.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Jog")));
+    QAbstractButton* forward = nullptr;
+    for (QAbstractButton* b : view->GetSoftView()->GetWindow()->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->text().trimmed() == QStringLiteral(">")) forward = b;
+    ASSERT_NE(forward, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return forward->isEnabled(); }));
+    QTest::mousePress(forward, Qt::LeftButton);
+    // The page shows the jog's velocity (revolutions a minute) while the drive ends its capture.
+    std::string jogged;
+    ASSERT_TRUE(ProcessUntil([&] {
+        jogged = hands::Shown(view, QStringLiteral("Vel Feedback"));
+        return DriveCaptureState() == 3 && std::strtod(jogged.c_str(), nullptr) > 1.0;
+    }, 20000)) << DriveCaptureState() << " " << jogged;
+    QTest::mouseRelease(forward, Qt::LeftButton);
+    const double rpm = std::strtod(jogged.c_str(), nullptr);
+
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Graph")));
+    ASSERT_TRUE(ProcessUntil([&] { return ShownBy(view, kStateText) == "Filled and Triggered"; }, 20000))
+        << ShownBy(view, kStateText);
+    auto* graph = dynamic_cast<UAppQdGraph*>(made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idGraph));
+    ASSERT_NE(graph, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Press(view, kPlotButton));
+    ASSERT_TRUE(ProcessUntil([&] { return graph->GetGraphWindow() != nullptr; }, 20000)) << AllBoxes();
+    SvcChart* chart = graph->GetGraphWindow()->GetHwndGraph();
+    ASSERT_EQ(chart->Subsets(), 3) << "channel 4 samples nothing";
+    EXPECT_EQ(chart->SubsetLabel(0), "Feedback Velocity");
+    EXPECT_EQ(chart->SubsetLabel(1), "Position Feedback");
+    EXPECT_EQ(chart->SubsetLabel(2), "Command Velocity");
+    ASSERT_EQ(chart->Data(0).size(), 512u);
+    // Standing before the trigger, at the jog's velocity from it on; the
+    // position grows by the velocity over the samples after the trigger.
+    for (int s : {0, 100, 200, 255}) {
+        EXPECT_NEAR(chart->Data(0)[s].y(), 0.0, 0.01) << "sample " << s;
+        EXPECT_NEAR(chart->Data(2)[s].y(), 0.0, 0.01) << "sample " << s;
+    }
+    for (int s : {257, 300, 400, 511}) {
+        EXPECT_NEAR(chart->Data(0)[s].y(), rpm, 0.01) << "sample " << s;
+        EXPECT_NEAR(chart->Data(2)[s].y(), rpm, 0.01) << "sample " << s;
+    }
+    const double sample = 10 * 0.0001;
+    EXPECT_NEAR(chart->Data(0)[511].x(), 511 * sample, 1e-6);
+    const double travelled = chart->Data(1)[511].y() - chart->Data(1)[300].y();
+    EXPECT_NEAR(travelled, rpm / 60.0 * 211 * sample, 0.001) << "revolutions over 211 samples";
+    EXPECT_NEAR(chart->Data(1)[200].y(), chart->Data(1)[0].y(), 0.0001) << "the axis stood before the trigger";
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete frame;

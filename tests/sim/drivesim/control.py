@@ -70,6 +70,8 @@ Commands (field "cmd"):
              axis: drivesim/optmodule.py)
   register_mapped  kind: the register-mapped drive answers at unit 1 as the drive a new project
              of the kind is made for (--register-mapped; drivesim/regmap.py)
+  regmap_capture  -> {"ok": true, "armed": n, "state": s, "kinds": [...]}  that drive's data capture:
+             captures armed, its state (Graph.TriggerState2, null before the first) and channel kinds
   drop       close every TCP connection now
   quit
 """
@@ -172,6 +174,12 @@ class ControlServer:
                 return {"ok": True}
             if cmd == "regmap_state":
                 return {"ok": True, "key_writes": list(d.regmap.key_writes), "saved": d.regmap.saved is not None}
+            if cmd == "regmap_capture":
+                # The register-mapped drive's data capture: captures armed, state, channel kinds.
+                capture = d.regmap.axis.capture if d.regmap.axis else None
+                if capture is None:
+                    return {"ok": False, "error": "no register-mapped drive of a kind"}
+                return {"ok": True, "armed": capture.armed, "state": capture.state, "kinds": capture.kinds}
             if cmd == "regmap_remove":
                 d.regmap.table(c["table"]).pop(c["address"], None)
                 return {"ok": True}

@@ -161,6 +161,7 @@ class RegisterMap:
     def dispatch(self, adu):
         if self.axis:
             self.axis.settle()
+            self.axis.capture.advance()
         answer = self._dispatch(adu)
         if self.axis and adu[1] in (6, 16) and not answer[1] & 0x80:
             first = int.from_bytes(adu[2:4], "big")
@@ -279,6 +280,8 @@ class Axis:
         self.pos = 0.0
         self.vel = 0.0  # velocity units
         self.mode = None  # ("jog",), ("index", distance left), ("home",)
+        self.track = [(self.at, 0.0, 0.0)]
+        self.capture = Capture(self)
 
     def _address(self, key, n=0):
         first, count, step, _type = self.drive.layout[key]
@@ -346,6 +349,12 @@ class Axis:
         self.publish()
 
     def publish(self):
+        now = self.clock()
+        # The motion as it went: from each moment on, the position and the
+        # velocity (position units a second) until the next.
+        self.track.append((now, self.pos, self._per_second(self.vel) if self.mode else 0.0))
+        while len(self.track) > 2 and self.track[1][0] < now - TRACK_S:
+            self.track.pop(0)
         lines = self.get(INPUT_LINES) & ~1
         self.put(INPUT_LINES, lines | (1 if self.drive.inputs.get(0) else 0))
         for key in (POSN_FEEDBACK, POSN_COMMAND):
@@ -360,9 +369,20 @@ class Axis:
     def _run(self, velocity, sign=1):
         return (abs(velocity) or DEFAULT_VEL) * sign
 
+    def motion_at(self, t):
+        """The position (position units) and the velocity (position units a
+        second) at the moment t of the motion kept."""
+        at, pos, vel = self.track[0]
+        for entry in self.track:
+            if entry[0] > t:
+                break
+            at, pos, vel = entry
+        return pos + vel * (t - at), vel
+
     def written(self, addrs):
         """A write of the addresses was taken; the model answers the commands among them."""
         self.settle()
+        self.capture.written(addrs)
         if self.touches(FAULT_RESET, addrs) and self.get(FAULT_RESET):
             self.drive.faults = 0
             self.put(FAULTS, 0)
@@ -396,3 +416,133 @@ class Axis:
         self.put(FAULTS, self.drive.faults)
         self.stop()
         self.publish()
+
+
+# The data capture's items (Graph object), by (object id, parameter id).
+GRAPH = 0x508E
+CAPTURE_DATA, CAPTURE_PAGE = (GRAPH, 0x22CB), (GRAPH, 0x22CC)
+CHANNELS = tuple((GRAPH, rid) for rid in (0x22CD, 0x22CE, 0x22CF, 0x22D0))
+SAMPLE_PERIOD, TRIGGER_LOCATION, TRIGGER_POLARITY = (GRAPH, 0x22D1), (GRAPH, 0x22D2), (GRAPH, 0x22D4)
+TRIGGER_STATE, TRIGGER_STATE2, TRIGGER_THRESHOLD = (GRAPH, 0x22D5), (GRAPH, 0x22D6), (GRAPH, 0x22D7)
+SWITCHING_FREQUENCY = (0x50A9, 0x21D1)  # Setup.SwitchingFrequency: 4 doubles the servo period
+SAMPLES, PAGE_WORDS, SERVO_S = 512, 32, 0.0001
+# How long the axis keeps its motion: more than a capture at a slow sample period takes.
+TRACK_S = 60.0
+# The channel kinds the drive samples from its motion: the command and
+# feedback velocity, the following error and the position feedback.
+KIND_VELOCITY, KIND_FOLLOWING_ERROR, KIND_POSITION = (0, 1), 4, 19
+
+
+class Capture:
+    """The drive's data capture. Writing 0 to Graph.TriggerState arms it
+    with the channel kinds, sample period (SamplePeriod servo updates of
+    SERVO_S, twice that when Setup.SwitchingFrequency is 4) and trigger
+    location held then; TriggerState2 reads 0 while the samples before the
+    trigger are taken, 1 while the drive waits for the trigger and takes the
+    samples after it, 3 once all 512 are in; writing 2 triggers at once (2).
+    The trigger fires at the first sample, after those before it, whose word
+    on the trigger channel is at or above TriggerThreshold (polarity 0) or at
+    or below it (any other polarity); a channel that samples no motion
+    triggers at that first sample. Writing CapturePage n puts page n of the
+    buffer (word 4 x sample + channel, 32 words) into CaptureData's
+    registers, each word as two 16-bit halves, the low half first. The
+    samples are the axis's motion: derived, the motor turns one revolution a
+    user distance unit (at its decimals); velocities are recorded as
+    rpm x 2^31 / 13107.2, positions as revolutions x 750000, and the
+    following error is 0, as the model follows its command exactly; every
+    other kind records 0."""
+
+    def __init__(self, axis):
+        self.axis = axis
+        self.armed = 0
+        self.kinds = [8, 8, 8, 8]
+        self.words = None  # the samples once the capture has ended
+        self.state = None
+
+    def _period(self):
+        servo = 2 * SERVO_S if self.axis.get(SWITCHING_FREQUENCY) == 4 else SERVO_S
+        return max(1, self.axis.get(SAMPLE_PERIOD)) * servo
+
+    def _word(self, kind, t):
+        pos, vel = self.axis.motion_at(t)
+        rev = 10 ** self.axis.get(DIST_DECIMAL)
+        if kind in KIND_VELOCITY:
+            value = vel / rev * 60.0 * 2147483648.0 / 13107.2
+        elif kind == KIND_POSITION:
+            value = pos / rev * 750000.0
+        else:
+            value = 0
+        return int(round(value)) & 0xFFFFFFFF
+
+    def written(self, addrs):
+        if self.axis.touches(TRIGGER_STATE, addrs):
+            command = self.axis.get(TRIGGER_STATE)
+            if command == 0:
+                self._arm()
+            elif command == 2 and self.state in (0, 1):
+                self._end(self.axis.clock(), 2)
+        if self.axis.touches(CAPTURE_PAGE, addrs):
+            self._page(self.axis.get(CAPTURE_PAGE))
+
+    def _arm(self):
+        self.armed += 1
+        self.kinds = [self.axis.get(c) & 0xFFFF for c in CHANNELS]
+        v = self.axis.get(TRIGGER_LOCATION) & 0xFFFF
+        v = v - 0x10000 if v & 0x8000 else v
+        channel = (0, 3, 2, 1)[(v >> 1) & 3]
+        offset = max(1, min(SAMPLES - 1, (v >> 3) + (1 if channel else 0)))
+        self.trigger = {"kind": self.kinds[channel], "offset": offset, "at": None, "from": None,
+                        "threshold": self.axis.get(TRIGGER_THRESHOLD), "polarity": self.axis.get(TRIGGER_POLARITY)}
+        self.period = self._period()
+        self.armed_at = self.axis.clock()
+        self.words = None
+        self._state(0)
+
+    def _state(self, state):
+        self.state = state
+        self.axis.put(TRIGGER_STATE2, state)
+
+    def advance(self):
+        """The capture brought up to the present."""
+        if self.state not in (0, 1):
+            return
+        now, trigger, period = self.axis.clock(), self.trigger, self.period
+        if trigger["at"] is None:
+            first = self.armed_at + (SAMPLES - trigger["offset"]) * period
+            if now < first:
+                return  # the samples before the trigger are still being taken
+            if trigger["kind"] not in KIND_VELOCITY + (KIND_FOLLOWING_ERROR, KIND_POSITION):
+                trigger["at"] = first
+            t = first if trigger["from"] is None else trigger["from"]
+            while trigger["at"] is None and t <= now:
+                word = self._word(trigger["kind"], t)
+                word = word - (1 << 32) if word & 0x80000000 else word
+                rising = trigger["polarity"] == 0
+                if (word >= trigger["threshold"]) if rising else (word <= trigger["threshold"]):
+                    trigger["at"] = t
+                t += period
+            trigger["from"] = t
+            if trigger["at"] is None:
+                self._state(1)
+                return
+        end = trigger["at"] + (trigger["offset"] - 1) * period
+        if now < end:
+            self._state(1)
+            return  # the samples after the trigger are still being taken
+        self._end(end, 3)
+
+    def _end(self, end, state):
+        times = [end - (SAMPLES - 1 - k) * self.period for k in range(SAMPLES)]
+        self.words = [[self._word(kind, t) for t in times] for kind in self.kinds]
+        self._state(state)
+
+    def _page(self, page):
+        if CAPTURE_DATA not in self.axis.drive.layout:
+            return
+        first = self.axis.drive.layout[CAPTURE_DATA][0]
+        for k in range(PAGE_WORDS):
+            word = PAGE_WORDS * page + k
+            sample, channel = word // 4, word % 4
+            w = self.words[channel][sample] if self.words and 0 <= sample < SAMPLES else 0
+            self.axis.drive.holding[first + 2 * k] = w & 0xFFFF
+            self.axis.drive.holding[first + 2 * k + 1] = (w >> 16) & 0xFFFF
