@@ -710,6 +710,37 @@ TEST_P(RegisterMappedTravel, AVyxIProjectEditedOnItsPagesIsSavedDownloadedAndUpl
 }
 INSTANTIATE_TEST_SUITE_P(Lines, RegisterMappedTravel, ::testing::Values(Line::Tcp, Line::Serial), LineName);
 
+// A drive no project was downloaded to yet: Device > Upload Drive into a new
+// Vyx-I project, the drive's Modbus Id typed on its Setup page, keeps the
+// drive's address, which the Setup page shows after the upload.
+class FreshDriveUpload : public LineTravel {};
+TEST_P(FreshDriveUpload, ANewProjectKeepsTheDrivesAddressThroughItsUpload) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"vyxi"})"));
+    AServerApp app(InstanceNamed("CaldxFreshDriveUpload-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* tmpl = FindTemplate(app, VyxDoc::kTemplateVyxI);
+    ASSERT_NE(tmpl, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Vyx-I Setup"));
+    ASSERT_NE(made, nullptr);
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
+    EXPECT_EQ(Travel(frame, "U&pload Drive"), "Upload from Device ID 1");
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+    EXPECT_EQ(hands::Shown(view, QStringLiteral("Modbus Id")), "1");
+    CDWordArray addresses;
+    ASSERT_TRUE(made->_GetAddresses(addresses));
+    ASSERT_EQ(addresses.size(), 1u);
+    EXPECT_EQ(addresses.front(), 1u);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+INSTANTIATE_TEST_SUITE_P(Lines, FreshDriveUpload, ::testing::Values(Line::Serial), LineName);
+
 // A register-mapped drive's I/O set up on its Digital Inputs page and its
 // axis jogged from its Jog page, as a user works: File > New Vyx-I Setup,
 // on Digital Inputs a line's row clicked and its debounce time typed, a

@@ -404,6 +404,15 @@ class RegisterMappedAxisTest(unittest.TestCase):
                 self.assertEqual(self.after(seconds), position)
                 self.assertEqual(self.get(r.VEL_FEEDBACK), velocity)
 
+    def test_the_drive_holds_its_address_through_a_reset_to_its_defaults(self):
+        r = self.r
+        self.assertEqual(self.get(r.MODBUS_ID_PARAMETER), 1)
+        self.put(r.MODBUS_ID_PARAMETER, 0)
+        self.put(r.ERASE_PARAMETER, 1)
+        while self.get(r.ERASE_PARAMETER):
+            pass
+        self.assertEqual(self.get(r.MODBUS_ID_PARAMETER), 1)
+
     def test_a_disabled_or_faulted_drive_does_not_move(self):
         r = self.r
         self.command(r.JOG_START, 0)

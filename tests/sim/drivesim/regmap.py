@@ -53,6 +53,9 @@ KINDS = {
 KEY_PARAMETER = (0x50A9, 0x2383)
 ERASE_PARAMETER = (0x50A2, 0x23B2)
 SAVE_PARAMETER = (0x50A2, 0x23B5)
+# The drive's own Modbus address (Setup.ModbusId): the unit it answers at,
+# which a reset to the defaults keeps.
+MODBUS_ID_PARAMETER = (0x50A9, 0x20DF)
 
 
 def _described():
@@ -110,9 +113,21 @@ class RegisterMap:
             for i in range(len(text) // 2):
                 self.holding[first + i] = int.from_bytes(text[2 * i:2 * i + 2], "big")
         self.inputs[0] = 0
+        self._hold_address()
         self.set_roles(key=self.described[KEY_PARAMETER] + 1, erase=self.described[ERASE_PARAMETER] + 1,
                        save=self.described[SAVE_PARAMETER] + 1, busy_reads=2)
         self.axis = Axis(self)
+
+    def _hold_address(self):
+        """Setup.ModbusId holds the unit the drive answers at, also as its default."""
+        if MODBUS_ID_PARAMETER not in self.layout:
+            return
+        first, count, _step, _type = self.layout[MODBUS_ID_PARAMETER]
+        data = (self.unit & ((1 << 16 * count) - 1)).to_bytes(2 * count, "big")
+        for i in range(count):
+            word = int.from_bytes(data[2 * i:2 * i + 2], "big")
+            self.holding[first + i] = word
+            self.defaults[first + i] = word
 
     def set_roles(self, key=None, erase=None, save=None, guarded=(), busy_reads=1):
         self.roles = {k: v for k, v in (("key", key), ("erase", erase), ("save", save)) if v is not None}
