@@ -223,11 +223,14 @@ TEST_F(DownloadedMotion, AnIndexTypedInUserUnitsRunsItsDistanceOnTheDriveAndCome
 
     // Indexes, New Index: its distance typed in the project's user units (a
     // new project's are revolutions at four decimals), its velocity and ramps.
+    // The velocity is slow enough that the run lasts some seconds: the page
+    // reads the drive's state twice a second, and a loaded machine stretches
+    // that, so a run of a second could end between two reads.
     ASSERT_TRUE(AddAnIndex(*made, view)) << AllBoxes();
     const struct {
         int field;
         const char* typed;
-    } typed[] = {{kDistField, "0.5"}, {kVelField, "30"}, {41273, "100"}, {41293, "40"}};
+    } typed[] = {{kDistField, "0.5"}, {kVelField, "6"}, {41273, "100"}, {41293, "40"}};
     for (const auto& t : typed) {
         QLineEdit* field = ControlOf<QLineEdit>(view, t.field);
         ASSERT_NE(field, nullptr) << t.field;
