@@ -55,25 +55,6 @@ protected:
             ++n;
         return n;
     }
-    // The text of the project window's status-bar pane of the connection.
-    static std::string ConnectionPane(ZentarBaseDoc* doc) {
-        auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
-        if (!view) return "(no view)";
-        view->UpdatePanes();
-        for (QLabel* pane : view->findChildren<QLabel*>())
-            if (pane->property("paneId").toUInt() == ZentarView::ID_PANE_CONNECTION) return pane->text().toStdString();
-        return "(no connection pane)";
-    }
-    // What the drive holds for the project's parameter; -1 for nothing.
-    int64_t DriveValue(ZentarBaseDoc* doc, const char* name) {
-        const std::string hex = sim.RegHex(SimPathIds(PathOf(doc->GetCoRegistry(), name)));
-        return hex.empty() ? -1 : std::stoll(hex, nullptr, 16);
-    }
-    bool Said(const char* part) const {
-        for (const std::string& b : boxes)
-            if (b.find(part) != std::string::npos) return true;
-        return false;
-    }
 };
 
 TEST_F(LostLink, ADownloadWhoseLineGoesSilentFailsThenReconnectAndDownloadSucceed) {
@@ -93,7 +74,7 @@ TEST_F(LostLink, ADownloadWhoseLineGoesSilentFailsThenReconnectAndDownloadSuccee
     PickFirstScannedDevice(nullptr, nullptr);
     ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
     ASSERT_TRUE(ProcessUntil([&] { return !doc->IsTransferring() && doc->IsConnected() == TRUE; })) << AllBoxes();
-    ASSERT_EQ(DriveValue(doc, "MotorAxis.LineVoltage"), first) << AllBoxes();
+    ASSERT_EQ(DriveHolds(doc, "MotorAxis.LineVoltage"), first) << AllBoxes();
     const int warmStarts = WarmStarts();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     ASSERT_FALSE(doc->IsConnected());
@@ -138,7 +119,7 @@ TEST_F(LostLink, ADownloadWhoseLineGoesSilentFailsThenReconnectAndDownloadSuccee
     ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
     EXPECT_TRUE(ProcessUntil([&] { return !doc->IsTransferring() && doc->IsConnected() == TRUE; })) << AllBoxes();
     EXPECT_EQ(WarmStarts(), warmStarts + 1) << AllBoxes();
-    EXPECT_EQ(DriveValue(doc, "MotorAxis.LineVoltage"), typed) << AllBoxes();
+    EXPECT_EQ(DriveHolds(doc, "MotorAxis.LineVoltage"), typed) << AllBoxes();
     EXPECT_NE(doc->GetRegistry()->IsTargetModified(), S_OK);
     EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(doc) == "Connected"; })) << ConnectionPane(doc);
 

@@ -32,28 +32,7 @@ using namespace aft;
 
 namespace onlinekor3 {
 
-class OnlineKor3 : public roundtrip::ProjectForTheDriveTest {
-protected:
-    // The text of the project window's status-bar pane of the connection.
-    static std::string ConnectionPane(ZentarBaseDoc* doc) {
-        auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
-        if (!view) return "(no view)";
-        view->UpdatePanes();
-        for (QLabel* pane : view->findChildren<QLabel*>())
-            if (pane->property("paneId").toUInt() == ZentarView::ID_PANE_CONNECTION) return pane->text().toStdString();
-        return "(no connection pane)";
-    }
-    // What the drive holds for the project's parameter; -1 for nothing.
-    int64_t DriveValue(ZentarBaseDoc* doc, const char* name) {
-        const std::string hex = sim.RegHex(SimPathIds(PathOf(doc->GetCoRegistry(), name)));
-        return hex.empty() ? -1 : std::stoll(hex, nullptr, 16);
-    }
-    bool Said(const char* part) const {
-        for (const std::string& b : boxes)
-            if (b.find(part) != std::string::npos) return true;
-        return false;
-    }
-};
+class OnlineKor3 : public roundtrip::ProjectForTheDriveTest {};
 
 TEST_F(OnlineKor3, ADriveUpdatedWithTheOnlineEditsReconnectsOneWithoutThemIsRefusedOffline) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})"));
@@ -92,12 +71,12 @@ TEST_F(OnlineKor3, ADriveUpdatedWithTheOnlineEditsReconnectsOneWithoutThemIsRefu
         ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Jog #0")));
         ASSERT_TRUE(hands::Enter(view, QStringLiteral("Velocity"), QString::fromLatin1(c.typed)));
         const int64_t typed = velocity();
-        ASSERT_NE(DriveValue(doc, "Jog.0.Vel"), typed) << "typing online wrote to the drive";
+        ASSERT_NE(DriveHolds(doc, "Jog.0.Vel"), typed) << "typing online wrote to the drive";
         ASSERT_TRUE(ProcessUntil([&] { return menus::Enabled(frame, "&Device", "&Update Drive"); }))
             << "Update Drive stays greyed after a change online";
         if (c.updated) {
             ASSERT_TRUE(menus::Choose(frame, "&Device", "&Update Drive"));
-            EXPECT_TRUE(ProcessUntil([&] { return DriveValue(doc, "Jog.0.Vel") == typed; })) << AllBoxes();
+            EXPECT_TRUE(ProcessUntil([&] { return DriveHolds(doc, "Jog.0.Vel") == typed; })) << AllBoxes();
         }
         ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
         ASSERT_TRUE(ProcessUntil([&] { return ConnectionPane(doc) == "Disconnected"; })) << ConnectionPane(doc);
@@ -108,7 +87,7 @@ TEST_F(OnlineKor3, ADriveUpdatedWithTheOnlineEditsReconnectsOneWithoutThemIsRefu
             EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; })) << AllBoxes();
             EXPECT_FALSE(Said("does not match the application previously downloaded")) << AllBoxes();
             EXPECT_TRUE(ProcessUntil([&] { return ConnectionPane(doc) == "Connected"; })) << ConnectionPane(doc);
-            EXPECT_EQ(DriveValue(doc, "Jog.0.Vel"), typed);
+            EXPECT_EQ(DriveHolds(doc, "Jog.0.Vel"), typed);
             EXPECT_EQ(velocity(), typed);
         } else {
             EXPECT_FALSE(doc->IsConnected());

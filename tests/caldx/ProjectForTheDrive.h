@@ -12,12 +12,15 @@
 #include "tests/caldx/NewDialog.h"
 #include "tests/caldx/ScannerChoice.h"
 #include "tests/caldx/UserHands.h"
+#include "tests/sim/SimValues.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
 
+#include <QLabel>
 #include <QString>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -25,6 +28,26 @@ namespace roundtrip {
 
 class ProjectForTheDriveTest : public SerialDriveTest {
 protected:
+    // The text of the project window's status-bar pane of the connection.
+    static std::string ConnectionPane(ZentarBaseDoc* doc) {
+        auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+        if (!view) return "(no view)";
+        view->UpdatePanes();
+        for (QLabel* pane : view->findChildren<QLabel*>())
+            if (pane->property("paneId").toUInt() == ZentarView::ID_PANE_CONNECTION) return pane->text().toStdString();
+        return "(no connection pane)";
+    }
+    // What the drive holds for the project's parameter; -1 for nothing.
+    int64_t DriveHolds(ZentarBaseDoc* doc, const char* name) {
+        const std::string hex = sim.RegHex(SimPathIds(PathOf(doc->GetCoRegistry(), name)));
+        return hex.empty() ? -1 : std::stoll(hex, nullptr, 16);
+    }
+    // Whether a message box shown so far said that text.
+    bool Said(const char* part) const {
+        for (const std::string& b : boxes)
+            if (b.find(part) != std::string::npos) return true;
+        return false;
+    }
     // How often the drive restarted since it was made.
     int WarmStarts() {
         const std::string d = sim.Command(R"({"cmd":"regdev_dump"})");
