@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 using namespace aft;
@@ -75,7 +76,20 @@ QRect InPage(QWidget* w, QWidget* page) { return QRect(w->mapTo(page, QPoint(0, 
 class PageLayout : public ::testing::TestWithParam<QSize> {
 protected:
     void SetUp() override { App(); }
-    void TearDown() override { std::filesystem::remove(path); }
+    void TearDown() override {
+        app.reset();
+        std::filesystem::remove(path);
+    }
+
+    // The program started at the size of the case, its File > Open answering
+    // with the test's file (of that name, none left from before): its main
+    // window, null when it did not start.
+    MainFrame* Start(const char* file = "layout.project") {
+        path = home.File(file);
+        std::filesystem::remove(path);
+        app.emplace(OpeningChosen("CaldxPageLayout-", path));
+        return Started(*app, GetParam());
+    }
 
     // The tab of that caption clicked.
     static void ChooseTab(QWidget* page, const QString& caption) {
@@ -91,41 +105,39 @@ protected:
 
     // A project of the template made through File > New, the kind picked by
     // its row; the view of its window, null when none was made.
-    ZentarView* NewProjectShown(AServerApp& app, UINT templateId, const QString& row) {
-        kind = FindTemplate(app, templateId);
+    ZentarView* NewProjectShown(UINT templateId, const QString& row) {
+        kind = FindTemplate(*app, templateId);
         EXPECT_NE(kind, nullptr) << templateId;
-        ZentarBaseDoc* made = NewProjectThroughMenu(app, kind, row);
+        ZentarBaseDoc* made = NewProjectThroughMenu(*app, kind, row);
         EXPECT_NE(made, nullptr) << row.toStdString();
         return made ? dynamic_cast<ZentarView*>(made->GetFirstView()) : nullptr;
     }
 
     // File > Save As to the test's path, every project closed and the file
     // opened again: the reopened project's view, null when it did not come.
-    ZentarView* SavedClosedAndOpened(AServerApp& app, MainFrame* frame) {
+    ZentarView* SavedClosedAndOpened(MainFrame* frame) {
         {
             SaveDialogAnswers saveAs(path);
             if (!menus::Choose(frame, "&File", "Save &As...")) return nullptr;
         }
         EXPECT_TRUE(std::filesystem::exists(path));
-        app.CloseAllDocuments(TRUE);
+        app->CloseAllDocuments(TRUE);
         ZentarBaseDoc* reopened = OpenedAgain(frame, kind);
         EXPECT_NE(reopened, nullptr);
         return reopened ? dynamic_cast<ZentarView*>(reopened->GetFirstView()) : nullptr;
     }
 
     TempHome home;
-    std::string path = home.File("layout.project");
+    std::string path;
     QdMultiDocTemplate* kind = nullptr;
+    plat::ScopedMessageBoxAnswer boxes{IDOK};
+    std::optional<AServerApp> app;
 };
 
 TEST_P(PageLayout, Menu70WordOrderSwitchStandsAboveItsListAndIsKept) {
-    plat::ScopedMessageBoxAnswer boxes(IDOK);
-    path = home.File("menu70.VRO");
-    std::filesystem::remove(path);
-    AServerApp app(OpeningChosen("CaldxPageLayout-", path));
-    MainFrame* frame = Started(app, GetParam());
+    MainFrame* frame = Start("menu70.VRO");
     ASSERT_NE(frame, nullptr);
-    ZentarView* view = NewProjectShown(app, 3303, QStringLiteral("Ostrel Rk Setup"));
+    ZentarView* view = NewProjectShown(3303, QStringLiteral("Ostrel Rk Setup"));
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Parameter Access")));
     QWidget* page = PageOf(view);
@@ -146,7 +158,7 @@ TEST_P(PageLayout, Menu70WordOrderSwitchStandsAboveItsListAndIsKept) {
     QTest::mouseClick(swap, Qt::LeftButton, {}, box);
     ASSERT_TRUE(ProcessUntil([&] { return swap->isChecked(); }));
 
-    view = SavedClosedAndOpened(app, frame);
+    view = SavedClosedAndOpened(frame);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Parameter Access")));
     page = PageOf(view);
@@ -156,19 +168,12 @@ TEST_P(PageLayout, Menu70WordOrderSwitchStandsAboveItsListAndIsKept) {
     ASSERT_NE(swap, nullptr);
     EXPECT_TRUE(swap->isChecked()) << "the word order ticked was not kept";
     EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
-}
+    }
 
 TEST_P(PageLayout, CountPagesListTheirInstancesJustBelowTheCountOffline) {
-    plat::ScopedMessageBoxAnswer boxes(IDOK);
-    path = home.File("counts.kor3");
-    std::filesystem::remove(path);
-    AServerApp app(OpeningChosen("CaldxPageLayout-", path));
-    MainFrame* frame = Started(app, GetParam());
+    MainFrame* frame = Start("counts.kor3");
     ASSERT_NE(frame, nullptr);
-    ZentarView* view = NewProjectShown(app, 3290, QStringLiteral("Kor-3 Setup"));
+    ZentarView* view = NewProjectShown(3290, QStringLiteral("Kor-3 Setup"));
     ASSERT_NE(view, nullptr);
     // Each page: its caption in the tree, its count list's id and whether
     // a project file keeps its instances (the captures are the drive's live
@@ -203,7 +208,7 @@ TEST_P(PageLayout, CountPagesListTheirInstancesJustBelowTheCountOffline) {
             << "the two instances chosen are not listed";
         EXPECT_TRUE(ReachedByClick(list->viewport()));
     }
-    view = SavedClosedAndOpened(app, frame);
+    view = SavedClosedAndOpened(frame);
     ASSERT_NE(view, nullptr);
     for (const auto& p : pages) {
         if (!p.kept) continue;
@@ -216,23 +221,16 @@ TEST_P(PageLayout, CountPagesListTheirInstancesJustBelowTheCountOffline) {
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->Model().rowCount(QModelIndex()), 2);
     }
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
-}
+    }
 
 // The Selector page's Select Lines Used offers the lines a selector can use,
 // and the lines chosen come to its Assignments lists to be wired: the select
 // lines as destinations, their selections (two to the power of the lines)
 // as sources; Save As and Open keep them.
 TEST_P(PageLayout, SelectorLinesChosenComeToItsListsAndAreKept) {
-    plat::ScopedMessageBoxAnswer boxes(IDOK);
-    path = home.File("selector.kor3");
-    std::filesystem::remove(path);
-    AServerApp app(OpeningChosen("CaldxPageLayout-", path));
-    MainFrame* frame = Started(app, GetParam());
+    MainFrame* frame = Start("selector.kor3");
     ASSERT_NE(frame, nullptr);
-    ZentarView* view = NewProjectShown(app, 3290, QStringLiteral("Kor-3 Setup"));
+    ZentarView* view = NewProjectShown(3290, QStringLiteral("Kor-3 Setup"));
     ASSERT_NE(view, nullptr);
     // The rows under the selector's branch of one of the page's lists.
     auto rows = [&](int id) {
@@ -256,16 +254,13 @@ TEST_P(PageLayout, SelectorLinesChosenComeToItsListsAndAreKept) {
     ASSERT_TRUE(ProcessUntil([&] { return rows(44062) >= 2 && rows(44063) >= 4; }))
         << "destinations " << rows(44062) << ", sources " << rows(44063);
     const int destinations = rows(44062), sources = rows(44063);
-    view = SavedClosedAndOpened(app, frame);
+    view = SavedClosedAndOpened(frame);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Selector")));
     EXPECT_EQ(hands::Shown(view, QStringLiteral("Select Lines Used")), "2");
     EXPECT_EQ(rows(44062), destinations);
     EXPECT_EQ(rows(44063), sources);
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
-}
+    }
 
 // The texts of the labels and buttons the page shows.
 QStringList ShownTexts(QWidget* page) {
@@ -282,13 +277,9 @@ QStringList ShownTexts(QWidget* page) {
 // the line once, and its Setup page's direction buttons name the direction
 // each gives; the one clicked is kept by Save As and Open.
 TEST_P(PageLayout, RegisterMappedInputsAndDirectionSayWhatTheyAreAndTheDirectionIsKept) {
-    plat::ScopedMessageBoxAnswer boxes(IDOK);
-    path = home.File("direction.Vyx");
-    std::filesystem::remove(path);
-    AServerApp app(OpeningChosen("CaldxPageLayout-", path));
-    MainFrame* frame = Started(app, GetParam());
+    MainFrame* frame = Start("direction.Vyx");
     ASSERT_NE(frame, nullptr);
-    ZentarView* view = NewProjectShown(app, VyxDoc::kTemplateVyxB, QStringLiteral("Vyx-B Setup"));
+    ZentarView* view = NewProjectShown(VyxDoc::kTemplateVyxB, QStringLiteral("Vyx-B Setup"));
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Digital Inputs")));
     QWidget* page = PageOf(view);
@@ -312,7 +303,7 @@ TEST_P(PageLayout, RegisterMappedInputsAndDirectionSayWhatTheyAreAndTheDirection
     QTest::mouseClick(ccw, Qt::LeftButton, {}, QPoint(ccw->height() / 2, ccw->height() / 2));
     ASSERT_TRUE(ProcessUntil([&] { return ccw->isChecked() && !cw->isChecked(); }));
 
-    view = SavedClosedAndOpened(app, frame);
+    view = SavedClosedAndOpened(frame);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
     ccw = direction("Positive Direction = CCW");
@@ -320,19 +311,14 @@ TEST_P(PageLayout, RegisterMappedInputsAndDirectionSayWhatTheyAreAndTheDirection
     EXPECT_TRUE(ccw->isChecked()) << "the direction clicked was not kept";
     EXPECT_EQ(hands::Shown(view, QStringLiteral("Modbus Id")), "0");
     EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
-}
+    }
 
 // The motor data the drive measured and reports back are shown in fields
 // that take no typing, on the Kor-3 and Vyx-B Motor pages and on the option
 // module's Motor tab; the Gearing page shows none of the gear's spare parameters,
 // whose only words would be their data type.
 TEST_P(PageLayout, ReadBacksTakeNoTypingAndGearingShowsNoSpareParameters) {
-    plat::ScopedMessageBoxAnswer boxes(IDOK);
-    AServerApp app(OpeningChosen("CaldxPageLayout-", path));
-    MainFrame* frame = Started(app, GetParam());
+    MainFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
     const struct {
         UINT templateId;
@@ -348,7 +334,7 @@ TEST_P(PageLayout, ReadBacksTakeNoTypingAndGearingShowsNoSpareParameters) {
     };
     for (const auto& p : projects) {
         SCOPED_TRACE(p.row);
-        ZentarView* view = NewProjectShown(app, p.templateId, QString::fromLatin1(p.row));
+        ZentarView* view = NewProjectShown(p.templateId, QString::fromLatin1(p.row));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(hands::ClickNode(view, QString::fromLatin1(p.node)));
         QWidget* page = PageOf(view);
@@ -367,7 +353,7 @@ TEST_P(PageLayout, ReadBacksTakeNoTypingAndGearingShowsNoSpareParameters) {
             EXPECT_EQ(field->text(), before) << "typing changed a value the drive reports";
         }
         if (!p.gearing) {
-            app.CloseAllDocuments(TRUE);
+            app->CloseAllDocuments(TRUE);
             continue;
         }
         ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Gearing")));
@@ -375,12 +361,10 @@ TEST_P(PageLayout, ReadBacksTakeNoTypingAndGearingShowsNoSpareParameters) {
         ASSERT_NE(page, nullptr);
         for (const QString& text : ShownTexts(page)) EXPECT_FALSE(text.startsWith(QLatin1String("Extra"))) << text.toStdString();
         EXPECT_NE(hands::Field(view, QStringLiteral("Ratio")), nullptr) << "the gear's settings are not shown";
-        app.CloseAllDocuments(TRUE);
+        app->CloseAllDocuments(TRUE);
     }
     EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
-    app.ExitInstance();
-    delete frame;
-}
+    }
 
 // An option-module project's I/O Setup holds the drive's analog input, which
 // has no page in this family, and the option module's analog inputs with
@@ -388,11 +372,9 @@ TEST_P(PageLayout, ReadBacksTakeNoTypingAndGearingShowsNoSpareParameters) {
 // in the tree; the module's brings the module's page, the drive's says by its
 // name that it has no page of its own.
 TEST_P(PageLayout, OptionModuleAnalogInputsAreNamedApart) {
-    plat::ScopedMessageBoxAnswer boxes(IDOK);
-    AServerApp app(OpeningChosen("CaldxPageLayout-", path));
-    MainFrame* frame = Started(app, GetParam());
+    MainFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
-    ZentarView* view = NewProjectShown(app, 3303, QStringLiteral("Ostrel Rk Setup"));
+    ZentarView* view = NewProjectShown(3303, QStringLiteral("Ostrel Rk Setup"));
     ASSERT_NE(view, nullptr);
     QTreeView* tree = view->GetTreeCtrl()->List();
     auto count = [&](const QString& caption) {
@@ -415,23 +397,16 @@ TEST_P(PageLayout, OptionModuleAnalogInputsAreNamedApart) {
         return page && ShownTexts(page).join('\n').contains(QStringLiteral("Drive Analog Input has no setup page"));
     })) << (PageOf(view) ? ShownTexts(PageOf(view)).join(", ").toStdString() : std::string("no page"));
     EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
-}
+    }
 
 // The project tree's top row keeps the axis's caption while the axis has no
 // name: the Setup page's Name field left by the user (the drive keeps the
 // name padded with blanks) leaves it as it was, and a name typed there shows
 // on it and is kept by Save As and Open.
 TEST_P(PageLayout, TheTreesTopRowShowsTheAxisNameOrItsCaption) {
-    plat::ScopedMessageBoxAnswer boxes(IDOK);
-    path = home.File("named.VRO");
-    std::filesystem::remove(path);
-    AServerApp app(OpeningChosen("CaldxPageLayout-", path));
-    MainFrame* frame = Started(app, GetParam());
+    MainFrame* frame = Start("named.VRO");
     ASSERT_NE(frame, nullptr);
-    ZentarView* view = NewProjectShown(app, 3303, QStringLiteral("Ostrel Rk Setup"));
+    ZentarView* view = NewProjectShown(3303, QStringLiteral("Ostrel Rk Setup"));
     ASSERT_NE(view, nullptr);
     auto top = [&] {
         QTreeView* tree = view->GetTreeCtrl()->List();
@@ -452,16 +427,13 @@ TEST_P(PageLayout, TheTreesTopRowShowsTheAxisNameOrItsCaption) {
     hands::Type(name, QStringLiteral("Feeder"));
     ASSERT_TRUE(ProcessUntil([&] { return top() == "Feeder"; })) << top();
 
-    view = SavedClosedAndOpened(app, frame);
+    view = SavedClosedAndOpened(frame);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(top(), "Feeder");
     ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
     EXPECT_EQ(plat::TrimRight(hands::Shown(view, QStringLiteral("Name"))), "Feeder");
     EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
-}
+    }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PageLayout, ::testing::ValuesIn(kSizes), [](const auto& info) {
     return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
