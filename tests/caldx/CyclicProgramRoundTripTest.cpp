@@ -122,28 +122,6 @@ protected:
         EXPECT_NE(boxes[0].find("upload the NVM values"), std::string::npos) << AllBoxes();
         if (doc.IsConnected()) ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     }
-    // Chooses the entry of that text in the editor's context menu, opened
-    // by a right click, and waits until the menu is gone.
-    static void ChooseInEditorMenu(CoSvcObjEditCtrl* editor, const QString& entry) {
-        bool chosen = false;
-        QTimer::singleShot(0, [&] {
-            QMenu* menu = nullptr;
-            ASSERT_TRUE(ProcessUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
-            for (QAction* a : menu->actions())
-                if (a->text() == entry && a->isEnabled()) {
-                    menu->close();
-                    a->trigger();
-                    chosen = true;
-                    return;
-                }
-            menu->close();
-        });
-        const QPoint at = editor->viewport()->rect().center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, editor->viewport()->mapToGlobal(at));
-        QApplication::sendEvent(editor->viewport(), &event);
-        ASSERT_TRUE(ProcessUntil([&] { return chosen && QApplication::activePopupWidget() == nullptr; }))
-            << "no " << entry.toStdString() << " in the editor's menu";
-    }
     // The project's first cyclic program node; null when it has none.
     static UApp3ProgramBase* FirstCyclic(ZentarBaseDoc& doc) {
         auto* cyclic = dynamic_cast<UApp3CommonInstances*>(
@@ -207,7 +185,7 @@ TEST_F(CyclicProgramRoundTrip, AProgramTypedOnTheCyclicPageCompilesGoesToTheDriv
     QWidget* window = view->GetSoftView()->GetWindow();
     auto* editor = window->findChild<CoSvcObjEditCtrl*>();
     ASSERT_NE(editor, nullptr);
-    ASSERT_NO_FATAL_FAILURE(ChooseInEditorMenu(editor, QStringLiteral("Sho&w Functions In Drag Tree")));
+    ASSERT_NO_FATAL_FAILURE(hands::ChooseInContextMenu(editor->viewport(), QStringLiteral("Sho&w Functions In Drag Tree")));
     const std::set<std::string> offered = DragWords(page->GetDragTreeTop());
     for (const char* word : {"DriveInput.#", "DriveOutput.#", "ModuleInput.#", "ModuleOutput.#", "Var.#.Value"})
         EXPECT_TRUE(offered.count(word)) << word << " is not offered";

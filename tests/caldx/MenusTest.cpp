@@ -1252,29 +1252,6 @@ void AnswerFileDialog(const std::string& path, bool* answered) {
     timer->start();
 }
 
-// Chooses the entry of that text in the editor's context menu, opened by a
-// right click, and waits until the menu is gone and the entry has run.
-void ChooseInEditorMenu(CoSvcObjEditCtrl* editor, const QString& entry) {
-    bool chosen = false;
-    QTimer::singleShot(0, [&] {
-        QMenu* menu = nullptr;
-        ASSERT_TRUE(ProcessUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
-        for (QAction* a : menu->actions())
-            if (a->text() == entry && a->isEnabled()) {
-                menu->close();
-                a->trigger();
-                chosen = true;
-                return;
-            }
-        menu->close();
-    });
-    const QPoint at = editor->viewport()->rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, editor->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(editor->viewport(), &event);
-    ASSERT_TRUE(ProcessUntil([&] { return chosen && QApplication::activePopupWidget() == nullptr; }))
-        << "no " << entry.toStdString() << " in the editor's menu";
-}
-
 // A program's text saved with the editor's Save As Text File into a folder
 // whose name is Greek, under a Chinese file name, and opened again with its
 // Open Text File: the file dialogs hand such paths over whole (they were
@@ -1306,7 +1283,7 @@ TEST_F(MenusTest, TheProgramEditorSavesAndOpensTextFilesWhosePathsHoldAnyLetters
     const std::string typed = editor->text().toStdString();
     bool answered = false;
     AnswerFileDialog(file, &answered);
-    ASSERT_NO_FATAL_FAILURE(ChooseInEditorMenu(editor, QStringLiteral("&Save&As Text File...")));
+    ASSERT_NO_FATAL_FAILURE(hands::ChooseInContextMenu(editor->viewport(), QStringLiteral("&Save&As Text File...")));
     EXPECT_TRUE(answered);
     EXPECT_EQ(ReadAll(file), typed);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -1318,7 +1295,7 @@ TEST_F(MenusTest, TheProgramEditorSavesAndOpensTextFilesWhosePathsHoldAnyLetters
     saveAnswer = IDNO;
     answered = false;
     AnswerFileDialog(file, &answered);
-    ASSERT_NO_FATAL_FAILURE(ChooseInEditorMenu(editor, QStringLiteral("&Open Text File...")));
+    ASSERT_NO_FATAL_FAILURE(hands::ChooseInContextMenu(editor->viewport(), QStringLiteral("&Open Text File...")));
     EXPECT_TRUE(answered);
     EXPECT_EQ(editor->text().toStdString(), typed);
     // The question before the changes were dropped named the file as it is.

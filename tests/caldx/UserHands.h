@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -79,6 +80,29 @@ inline void RightClickNode(ZentarView* view, const QString& caption) {
     const QPoint at = tree->visualRect(row).center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
     QApplication::sendEvent(tree->viewport(), &event);
+}
+
+// Chooses the entry of that text in the context menu a right click on the
+// area opens, and waits until the menu is gone and the entry has run.
+inline void ChooseInContextMenu(QWidget* area, const QString& entry) {
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(ProcessUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+        for (QAction* a : menu->actions())
+            if (a->text() == entry && a->isEnabled()) {
+                menu->close();
+                a->trigger();
+                chosen = true;
+                return;
+            }
+        menu->close();
+    });
+    const QPoint at = area->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, area->mapToGlobal(at));
+    QApplication::sendEvent(area, &event);
+    ASSERT_TRUE(ProcessUntil([&] { return chosen && QApplication::activePopupWidget() == nullptr; }))
+        << "no " << entry.toStdString() << " in the context menu";
 }
 
 // Clicks the node of the project's tree that shows this caption and waits
