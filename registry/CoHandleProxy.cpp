@@ -417,9 +417,14 @@ bool CoHandleProxy::Matches(DescNode* node, bool& descend) {
     // An event instance (an input or output line) is a variable of its own
     // and belongs to a group as a parameter does.
     const bool event = !parameter && (node->GetFlags() & (DESCFLAG_INPUT_EVENT | DESCFLAG_OUTPUT_EVENT)) != 0;
+    // Derived: the description data give most variables no user group; one
+    // without its own is taken as a member of the group the enumeration asks
+    // for, so that every tree row on an object shows that object's variables
+    // (the rows already choose the object; a variable that does carry a
+    // group shows only under the rows of that group).
     if (m_nGroupFilter >= 0 && (parameter || event)) {
         int64_t group = 0;
-        if (!IntAttr(node, ATTR_UserGroup, group) || group != m_nGroupFilter) return false;
+        if (IntAttr(node, ATTR_UserGroup, group) && group != m_nGroupFilter) return false;
     }
     const uint32_t m = m_nMask & node->GetFlags();
     descend = (m & kVisibilityBits) != 0;

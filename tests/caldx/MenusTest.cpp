@@ -40,6 +40,7 @@
 #include "viewkit/editors/CoSvcObjEditCtrl.h"
 #include "viewkit/editors/CoSvcToolBarCtrl.h"
 #include "corelib/TqlWinRegistry.h"
+#include "projmodel/programs/UApp3ProgramBase.h"
 #include "projmodel/programs/UApp3ProgramBaseCollection.h"
 #include "viewkit/IViewkit.h"
 #include "viewkit/SvcIpAddressEdit.h"
@@ -1541,6 +1542,139 @@ TEST_F(MenusTest, TheProgramTreesLevelMenusCheckTheLevelInForce) {
     }));
     EXPECT_EQ(checkedIn(menuOf(treeIn(picker), Qt::Key_unknown)), std::vector<std::string>{textOf(chosen)});
     EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+}
+
+// A motion program made of variables the user drags from the editor's
+// variables tree: a jog's velocity from the "Jog" folder, the bus voltage
+// from "Position" and an output line from "Outputs", joined by typed words.
+// The tree's folders show their objects' variables; the program they make
+// compiles when the page is left and comes back with File > Save, Close and
+// Open.
+TEST_F(MenusTest, VariablesDraggedFromTheEditorsVariablesTreeMakeAProgramThatCompiles) {
+    frame->resize(1200, 900);
+    ZentarBaseDoc* doc = NewProject(3290);
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
+    // The editor the page shows now.
+    auto editorNow = [&]() -> CoSvcObjEditCtrl* {
+        QWidget* page = view->GetSoftView()->GetWindow();
+        return page ? page->findChild<CoSvcObjEditCtrl*>() : nullptr;
+    };
+    ASSERT_TRUE(ProcessUntil([&] {
+        return editorNow() && doc->GetUApp()->GetBvmCurrent() && doc->GetUApp()->GetBvmCurrent()->IsDialogLoaded();
+    })) << ::testing::PrintToString(boxes);
+    auto* program = dynamic_cast<UApp3ProgramBase*>(doc->GetUApp()->GetUappCurrent());
+    ASSERT_NE(program, nullptr);
+
+    // The tree, opened from the editor's tool bar.
+    auto* tools = view->findChild<CoSvcToolBarCtrl*>();
+    ASSERT_NE(tools, nullptr);
+    QAction* variables = tools->ToolBar()->Action(CoSvcToolBarCtrl::ID_VARIABLE_PICKER);
+    ASSERT_NE(variables, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] {
+        tools->OnIdleUpdateCmdUI(1);
+        return variables->isEnabled();
+    }));
+    auto* button = qobject_cast<QAbstractButton*>(tools->ToolBar()->widgetForAction(variables));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    SvcTreeListCtrl* tree = nullptr;
+    ASSERT_TRUE(ProcessUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QStringLiteral("Select Variables From Tree"))
+                for (SvcTreeListCtrl* t : w->findChildren<SvcTreeListCtrl*>())
+                    if (t->isVisible()) tree = t;
+        return tree != nullptr;
+    }));
+    // The row at the end of a path of texts from the top, each opened as
+    // the user opens it; invalid where the path ends early.
+    auto rowAt = [&](const std::vector<QString>& path) {
+        QModelIndex at;
+        for (const QString& text : path) {
+            QModelIndex next;
+            for (int r = 0; r < tree->model()->rowCount(at) && !next.isValid(); ++r)
+                if (tree->model()->index(r, 0, at).data().toString() == text) next = tree->model()->index(r, 0, at);
+            if (!next.isValid()) return next;
+            tree->expand(next);
+            at = next;
+        }
+        return at;
+    };
+    // The folders of the tree each show variables (they were all but empty).
+    const QModelIndex top = rowAt({QStringLiteral("Variables")});
+    ASSERT_TRUE(top.isValid());
+    std::string empty;
+    int folders = 0;
+    for (int r = 0; r < tree->model()->rowCount(top); ++r, ++folders)
+        if (tree->model()->rowCount(tree->model()->index(r, 0, top)) == 0)
+            empty += tree->model()->index(r, 0, top).data().toString().toStdString() + " ";
+    EXPECT_EQ(empty, "");
+    EXPECT_GT(folders, 20);
+
+    // Each variable dragged from its row and let go just after the end of
+    // the program's text, where the typing goes on.
+    auto drag = [&](const std::vector<QString>& path) {
+        const QModelIndex row = rowAt(path);
+        EXPECT_TRUE(row.isValid()) << path.back().toStdString() << " is not in the tree";
+        const QMimeData* data = row.isValid() ? dnmap::DragStartedOn(tree, row) : nullptr;
+        EXPECT_NE(data, nullptr) << path.back().toStdString() << " starts no drag";
+        CoSvcObjEditCtrl* editor = editorNow();
+        if (!data || !editor) return false;
+        const long end = editor->length();
+        const auto x = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, end));
+        const auto y = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, end));
+        const int line = static_cast<int>(editor->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0UL, 0L));
+        if (!dnmap::DragOver(editor->viewport(), data, {QPoint(x + 2, y + line / 2)})) return false;
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        return true;
+    };
+    auto type = [&](const char* text) {
+        CoSvcObjEditCtrl* editor = editorNow();
+        ASSERT_NE(editor, nullptr);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(editor, QString::fromUtf8(text));
+    };
+    type("If ");
+    ASSERT_TRUE(drag({"Variables", "Jog", "Jog.1", "Vel"}));
+    type(" > ");
+    ASSERT_TRUE(drag({"Variables", "Position", "BusVoltage"}));
+    type(" Then\r");
+    ASSERT_TRUE(drag({"Variables", "Outputs", "DriveOutput.1"}));
+    type(" = On\rEndif\r");
+    ASSERT_NE(editorNow(), nullptr);
+    const std::string typed = editorNow()->text().toStdString();
+    for (const char* word : {"Jog.1.Vel", "MotorAxis.BusVoltage", "DriveOutput.1 = On"})
+        EXPECT_NE(typed.find(word), std::string::npos) << word << " in " << typed;
+    menus::Shot(frame, "variables_tree_program.png");
+
+    // Leaving the page compiles it.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
+    EXPECT_EQ(program->IsValid(), 1) << typed;
+    TqlVariant text, code;
+    ASSERT_EQ(doc->GetCoRegistry().GetAttribute("Program.0.cvxCabinet", ATTR_cvxValue, text), S_OK);
+    ASSERT_TRUE(text.vt == VT_TQLBYTEARRAY && text.pTqlBytes);
+    const std::string kept(text.pTqlBytes->begin(), text.pTqlBytes->end());
+    EXPECT_EQ(kept, typed);
+    ASSERT_EQ(doc->GetCoRegistry().GetAttribute("Program.0.Code", ATTR_cvxValue, code), S_OK);
+    ASSERT_TRUE(code.vt == VT_TQLBYTEARRAY && code.pTqlBytes);
+    EXPECT_GT(code.pTqlBytes->size(), 2u);
+    const CByteArray compiled = *code.pTqlBytes;
+    EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+
+    ZentarBaseDoc* reopened = SavedClosedAndOpened(3290, "picked.kor3");
+    ASSERT_NE(reopened, nullptr);
+    TqlVariant textBack, codeBack;
+    ASSERT_EQ(reopened->GetCoRegistry().GetAttribute("Program.0.cvxCabinet", ATTR_cvxValue, textBack), S_OK);
+    ASSERT_TRUE(textBack.vt == VT_TQLBYTEARRAY && textBack.pTqlBytes);
+    EXPECT_EQ(std::string(textBack.pTqlBytes->begin(), textBack.pTqlBytes->end()), typed);
+    ASSERT_EQ(reopened->GetCoRegistry().GetAttribute("Program.0.Code", ATTR_cvxValue, codeBack), S_OK);
+    ASSERT_TRUE(codeBack.vt == VT_TQLBYTEARRAY && codeBack.pTqlBytes);
+    EXPECT_EQ(*codeBack.pTqlBytes, compiled);
 }
 
 // A new option-module project (each kind of the family) whose pages are

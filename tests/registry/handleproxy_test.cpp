@@ -367,6 +367,34 @@ TEST_F(HandleProxy, EnumerationWalksTheSubtreeUnderTheStart) {
     EXPECT_EQ(handle, 0);
 }
 
+// A group filter keeps the variables of that group; one the description
+// gives no group of its own belongs to whatever group is asked for.
+TEST_F(HandleProxy, AGroupFilterKeepsItsGroupAndVariablesWithoutOne) {
+    auto seen = [&](int group) {
+        std::vector<int> out;
+        int handle = 0, depth = 0;
+        for (HRESULT r = vars->GetFirstVarHandle(handle, depth, Addr{kUnits}, 0x100000, 0, group); r == S_OK && handle;
+             r = vars->GetNextVarHandle(handle, depth))
+            out.push_back(handle);
+        return out;
+    };
+    auto has = [](const std::vector<int>& v, int h) { return std::count(v.begin(), v.end(), h) == 1; };
+    const int length = Handle({kUnits, kLength}), decimal = Handle({kUnits, kDecimal});
+    for (int group : {-1, 3, 7}) {
+        EXPECT_TRUE(has(seen(group), length)) << group;
+        EXPECT_TRUE(has(seen(group), decimal)) << group;
+    }
+    ASSERT_EQ(Node({kUnits, kLength})->SetAttribute(ATTR_UserGroup, TqlVariant(3)), S_OK);
+    struct Case {
+        int group;
+        bool length;
+    };
+    for (const Case& c : {Case{-1, true}, Case{3, true}, Case{7, false}}) {
+        EXPECT_EQ(has(seen(c.group), length), c.length) << c.group;
+        EXPECT_TRUE(has(seen(c.group), decimal)) << c.group;
+    }
+}
+
 // A name found once is found again without walking the tree, yet follows an
 // instance made or deleted after it was first found.
 TEST(HandleProxyNames, ANameFollowsInstancesMadeAndDeletedAfterItIsFound) {

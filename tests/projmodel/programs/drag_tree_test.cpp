@@ -370,3 +370,41 @@ TEST(DragTree, ProgramsOfTheOfferedWordsCompileInEveryKind) {
         EXPECT_GT(code.size(), 2u * words.size());
     }
 }
+
+// The editor's variables tree shows, under each folder, the variables of the
+// objects its rows name: a variable the description data give no group of
+// its own is shown under every folder that names its object, one with a
+// group of its own only under the folders of that group.
+TEST(DragTree, VariablesPickerShowsEachFoldersObjectVariables) {
+    Kor3Dictionary k;
+    k.Instance(0x5007, 0x80FF, 1);  // Index.1
+    k.Instance(0x501D, 0xACFF, 1);  // Jog.1
+    DragTree t(k.dict, TreePopUpVariables, USER_LEVEL_EASY);
+    ASSERT_NE(t.top, nullptr);
+    // The folders and the variables below each, by the folder's name.
+    std::map<std::string, std::vector<std::string>> below;
+    std::string folder;
+    for (const std::string& line : t.Lines()) {
+        if (line.rfind("1 ", 0) == 0) folder = line.substr(2);
+        else if (line.rfind("0 ", 0) != 0) below[folder].push_back(line);
+    }
+    std::string shown;
+    for (const auto& [name, lines] : below) shown += name + "(" + std::to_string(lines.size()) + ") ";
+    for (const char* expected : {"Jog", "Index", "Variables", "Home", "Inputs", "Outputs", "Ramps", "Velocity",
+                                 "Setup", "Faults"})
+        EXPECT_FALSE(below[expected].empty()) << expected << " in " << shown;
+    auto under = [&](const std::string& name, const std::string& prefix) {
+        return std::count_if(below[name].begin(), below[name].end(),
+                             [&](const std::string& l) { return l.find(" " + prefix) != std::string::npos; });
+    };
+    EXPECT_GT(under("Jog", "Jog."), 0) << shown;
+    EXPECT_GT(under("Index", "Index."), 0) << shown;
+    EXPECT_GT(under("Variables", "Var."), 0) << shown;
+    // MotorAxis's DriveType carries group 19: under "Setup", not "Ramps".
+    auto has = [&](const std::string& name, const std::string& line) {
+        return std::find(below[name].begin(), below[name].end(), line) != below[name].end();
+    };
+    EXPECT_TRUE(has("Setup", "2 DriveType")) << shown;
+    EXPECT_FALSE(has("Ramps", "2 DriveType")) << shown;
+    EXPECT_TRUE(has("Ramps", "2 Jog.1")) << shown;
+}

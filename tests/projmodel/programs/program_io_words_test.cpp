@@ -468,12 +468,45 @@ std::string LeafUse(ZentarVariables& dict, const std::string& word, int handle, 
     return text;
 }
 
-// The leaves of a drag tree not seen before, each with its handle, and a
-// number variable among them; a node that is no leaf is checked to be the
-// stem of the leaves below it.
+// The leaves of the variables picker that stand for the others: the
+// picker repeats an object's variables under every folder that names the
+// object (some thousand leaves), which all compile as the program tree's
+// do. Taken, in the tree's order, is the first new leaf of each folder and
+// object in it, of each object instance (so that every object the picker
+// names is given its instance 1 or found to lack one), and of each kind of
+// leaf: node type, data type, written or only read, a selection or not.
+struct PickerSample {
+    std::set<std::string> taken;  // the keys of the leaves taken
+    bool Takes(ZentarVariables& dict, DragDataNode* n, const std::string& drag, int handle) {
+        std::string folder;
+        for (DragDataNode* up = n; up; up = up->Parent())
+            if (up->GetTreeLevel() == 1) folder = up->GetText();
+        const size_t from = drag[0] == '\n' ? 1 : 0;
+        const std::string object = drag.substr(from, drag.find('.', from) - from);
+        const size_t field = drag.rfind(".#");
+        const std::string instance = field == std::string::npos ? std::string() : drag.substr(from, field - from);
+        RegistryTypeEnum kind{};
+        dict.GetVarHandleNodeType(handle, kind);
+        DtaTypeEnum type{};
+        dict.GetVarHandleDtaTypeEnum(handle, type);
+        const std::string sort = std::to_string(kind) + "/" + std::to_string(type) + "/" +
+                                 std::to_string(dict.IsWriteable(handle) != 0) + "/" +
+                                 std::to_string(dict.IsSelector(handle) != 0);
+        bool fresh = false;
+        for (const std::string& key : {"folder " + folder + " " + object, "instance " + instance, "sort " + sort})
+            fresh = taken.insert(key).second || fresh;
+        return fresh;
+    }
+};
+
+// The leaves of a drag tree not seen before, each with its handle (those
+// `sample` takes, where given), and a number variable among them; a node
+// that is no leaf is checked to be the stem of the leaves below it: each
+// names a member of it, or the node itself (the state of an output line,
+// which a program names by the line).
 std::vector<std::pair<std::string, int>> NewLeaves(ZentarVariables& dict, DragDataNode* top,
                                                    std::set<std::string>& seen, std::string& number,
-                                                   std::string& failures) {
+                                                   std::string& failures, PickerSample* sample = nullptr) {
     std::vector<std::pair<std::string, int>> leaves;
     DragTree::Walk(top, [&](DragDataNode* n) {
         std::string drag;
@@ -483,14 +516,19 @@ std::vector<std::pair<std::string, int>> NewLeaves(ZentarVariables& dict, DragDa
         dict.GetVarHandleNodeType(handle, kindEnum);
         const int kind = kindEnum;
         if (kind == DRAGKIND_COMMAND || kind == DRAGKIND_ATOMIC || kind == DRAGKIND_SELECTION) {
-            if (seen.insert(drag).second) leaves.emplace_back(drag, handle);
+            if (!seen.count(drag) && (!sample || sample->Takes(dict, n, drag, handle))) {
+                seen.insert(drag);
+                leaves.emplace_back(drag, handle);
+            }
             return;
         }
         bool below = false;
         DragTree::Walk(n->FirstChild(), [&](DragDataNode* c) {
             std::string text;
-            if (c->GetDragData(text) && !text.empty())
-                below = below || text.compare(text[0] == '\n' ? 1 : 0, drag.size() + 1, drag + ".") == 0;
+            if (below || !c->GetDragData(text) || text.empty()) return;
+            const size_t from = text[0] == '\n' ? 1 : 0;
+            below = below || text.compare(from, std::string::npos, drag) == 0 ||
+                    text.compare(from, drag.size() + 1, drag + ".") == 0;
         });
         if (!below) failures += drag + " is no stem of the leaves below it\n";
     });
@@ -682,7 +720,8 @@ const NoInstance kNoInstanceInANewProject[] = {
 };
 
 // Every leaf of the drag trees the program pages offer at each program
-// level that `wanted` takes, used as the tree means it with instance 1 filled in:
+// level, and the variables picker's leaves `PickerSample` takes, that
+// `wanted` takes, used as the tree means it with instance 1 filled in:
 // compiled leaf by leaf in the motion program, then a level's leaves
 // together in a motion program of their own. Where the instance is
 // missing, `make` is asked for it; a leaf it makes none for is left. The
@@ -696,6 +735,10 @@ void ProgramIoTransfer::CompileTreeLeaves(const std::function<bool(const std::st
     const std::vector<EnumUserLevel> levels{USER_LEVEL_EASY, USER_LEVEL_DETAILED, USER_LEVEL_TOO_MUCH, USER_LEVEL_SYSTEM};
     std::set<std::string> seen;
     std::vector<std::string> levelPrograms;
+    PickerSample sample;
+    // A number variable of a new leaf, else of an earlier level's (a level
+    // offers what the levels below it do).
+    std::string lastNumber;
     for (EnumUserLevel level : levels) {
         SCOPED_TRACE(level);
         programs->SetLevel(level);
@@ -707,11 +750,13 @@ void ProgramIoTransfer::CompileTreeLeaves(const std::function<bool(const std::st
         std::string pickerNumber;
         DragDataNode* picker = VariablesPicker(*program);
         ASSERT_NE(picker, nullptr);
-        for (const auto& leaf : NewLeaves(dict, picker, seen, pickerNumber, run.failures)) {
+        for (const auto& leaf : NewLeaves(dict, picker, seen, pickerNumber, run.failures, &sample)) {
             leaves.push_back(leaf);
             ++run.picked;
         }
         if (number.empty()) number = pickerNumber;
+        if (number.empty()) number = lastNumber;
+        lastNumber = number;
         for (const auto& leaf : leaves) {
             const std::string stem = StemOf(leaf.first);
             if (!wanted(leaf.first)) continue;
@@ -789,6 +834,8 @@ void ProgramIoTransfer::CompileTreeLeaves(const std::function<bool(const std::st
         std::string text;
         std::map<int, std::string> starts;  // each leaf's lines by their first line
         int line = 1;
+        PickerSample loopSample;
+        std::string lastNumber;
         for (EnumUserLevel level : levels) {
             SCOPED_TRACE(level);
             DragTreeModel tree;
@@ -798,8 +845,11 @@ void ProgramIoTransfer::CompileTreeLeaves(const std::function<bool(const std::st
             programs->SetLevel(level);
             DragDataNode* picker = VariablesPicker(*node);
             ASSERT_NE(picker, nullptr);
-            for (const auto& leaf : NewLeaves(dict, picker, loopSeen, pickerNumber, run.failures)) leaves.push_back(leaf);
+            for (const auto& leaf : NewLeaves(dict, picker, loopSeen, pickerNumber, run.failures, &loopSample))
+                leaves.push_back(leaf);
             if (number.empty()) number = pickerNumber;
+            if (number.empty()) number = lastNumber;
+            lastNumber = number;
             for (const auto& leaf : leaves) {
                 const std::string stem = StemOf(leaf.first);
                 if (!wanted(leaf.first)) continue;
@@ -846,8 +896,8 @@ void ProgramIoTransfer::CompileTreeLeaves(const std::function<bool(const std::st
 }
 
 // Every leaf of the drag tree a motion program's page offers at each
-// program level, and every word of its variables picker, compiles at that
-// level as the tree means it, with instance 1 filled in; where a new
+// program level, and the words of its variables picker that stand for the
+// others (`PickerSample`), compile at that level as the tree means them, with instance 1 filled in; where a new
 // project lacks that instance, it is added first as the user adds one: by
 // its collection's New command, a higher count on its count page or its
 // page's add button. No word names an object a user cannot give instance

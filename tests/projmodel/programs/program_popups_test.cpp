@@ -563,3 +563,56 @@ TEST_F(PickersOnThePage, ThePopUpsCloseWithThePageAndComeBackWithItsEditTab) {
 }
 
 }  // namespace
+
+// The editor's variables tree offers, under its "Jog", "Index" and
+// "Variables" folders, those objects' variables: dropped into the program
+// they make lines that compile.
+TEST_F(PickersOnThePage, TheVariablesTreeOffersJogIndexAndUserVariablesThatCompile) {
+    // The project holds an index and a user variable.
+    const RegistryIdType var[MAX_REGISTRY_DEPTH] = {RID_Var, 0, 0, 0, 0};
+    ASSERT_EQ(reg->CreateSpecificInstance(var, RID_UserVariablesInstance, 0), S_OK);
+    const RegistryIdType index[MAX_REGISTRY_DEPTH] = {0x5007, 0, 0, 0, 0};
+    ASSERT_EQ(reg->CreateSpecificInstance(index, 0x80FF, 1), S_OK);
+    editor->setText("");
+    ASSERT_TRUE(editor->Notify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdVariablesTree));
+    PrgTreeMenu* tree = VariablesTree(program->GetWndCtrl());
+    ASSERT_NE(tree, nullptr);
+    // The drag texts of the variables below a folder of the tree.
+    auto textsUnder = [&](const std::string& folder) {
+        std::vector<std::string> texts;
+        std::function<void(DragDataNode*, bool)> walk = [&](DragDataNode* n, bool inside) {
+            for (; n; n = n->Next()) {
+                const bool in = inside || (n->GetTreeLevel() == 1 && n->GetText() == folder);
+                if (n->GetTreeLevel() == 1 && !in) continue;
+                std::string text;
+                if (in && n->GetVarHandle() > 0 && n->GetDragData(text) && !text.empty()) texts.push_back(text);
+                walk(n->FirstChild(), in);
+            }
+        };
+        walk(tree->GetRoot(), false);
+        return texts;
+    };
+    // A variable of each folder dropped into the editor: the user variable
+    // is assigned the sum of the others.
+    std::vector<std::string> dropped;
+    for (const auto& [folder, chosen] : {std::pair<std::string, std::string>{"Variables", "Var.0.Value"},
+                                         {"Jog", "Jog.1.Vel"},
+                                         {"Index", "Index.1.Dist"}}) {
+        const std::vector<std::string> offered = textsUnder(folder);
+        EXPECT_NE(std::find(offered.begin(), offered.end(), chosen), offered.end())
+            << folder << " offers " << ::testing::PrintToString(offered);
+        editor->setText("");
+        Drop(chosen);
+        dropped.push_back(editor->text().toStdString());
+        EXPECT_EQ(dropped.back(), chosen);
+    }
+    const std::string lines = dropped[0] + " = " + dropped[1] + " + " + dropped[2] + "\n";
+    program->SetText(lines);
+    const int compiled = program->Compile();
+    std::string error;
+    BOOL marked = 0;
+    if (program->GetProgPublisher()->GetLineError(1, &marked) == S_OK && marked)
+        program->GetProgPublisher()->GetLineErrorText(1, error);
+    EXPECT_EQ(compiled, 1) << lines << ": " << error;
+    EXPECT_TRUE(program->IsValid()) << lines << ": " << error;
+}
