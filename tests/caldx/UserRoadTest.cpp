@@ -29,6 +29,7 @@
 #include "registry/VariantInt.h"
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
+#include "tests/caldx/PageEdits.h"
 #include "tests/caldx/UserHands.h"
 #include "viewkit/CoSvcTabCtrl.h"
 #include "viewkit/editors/CDlgToolBar.h"
@@ -50,6 +51,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -61,6 +63,11 @@
 using namespace aft;
 
 namespace {
+
+// The index page's velocity field.
+constexpr int kIndexDistField = 41296, kIndexVelField = 41384;
+// The User Variables page's count of variables.
+constexpr int kUserVariablesCount = 44220;
 
 // The device's address as a user types it into the scanner's range.
 constexpr std::array<int, 5> kLocalhost{127, 0, 0, 1, 1};
@@ -256,15 +263,70 @@ protected:
         return dynamic_cast<UApp3CommonInstances*>(doc->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idPrograms));
     }
     // A program made by the toolbar's New Program on the project's Motion
-    // Programs node, the project downloaded through the scanner, and the
-    // program's node clicked: the program, its page shown.
-    void NewProgramDownloadedAndShown(ZentarBaseDoc* made, UApp3Program*& program) {
+    // Programs node, its lines typed into its page's editor as a user types
+    // them: the caption of its node.
+    QString NewProgramTyped(ZentarBaseDoc* made, std::initializer_list<const char*> lines) {
         ZentarView* view = ViewOf(made);
         UApp3CommonInstances* programs = ProgramsOf(made);
-        ASSERT_NE(programs, nullptr);
-        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
-        ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
-        ASSERT_EQ(programs->Instances().size(), 1u) << AllBoxes();
+        EXPECT_NE(programs, nullptr);
+        if (!programs || !hands::ClickNode(view, QStringLiteral("Motion Programs")) ||
+            !hands::ClickToolbar(frame, QStringLiteral("New Program")) || programs->Instances().size() != 1) {
+            ADD_FAILURE() << "no new program " << AllBoxes();
+            return {};
+        }
+        const QString caption = QString::fromStdString(programs->Instances()[0]->GetCaption());
+        CoSvcObjEditCtrl* editor = ShowProgram(view, caption);
+        if (!editor) return caption;
+        editor->setFocus();
+        for (const char* line : lines) {
+            QTest::keyClicks(editor, QString::fromLatin1(line));
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        return caption;
+    }
+    // The program's node clicked: its page's editor once it shows, or null.
+    static CoSvcObjEditCtrl* ShowProgram(ZentarView* view, const QString& caption) {
+        CoSvcObjEditCtrl* editor = nullptr;
+        if (!hands::ClickNode(view, caption)) return nullptr;
+        ProcessUntil([&] {
+            editor = view->findChildren<CoSvcObjEditCtrl*>().isEmpty() ? nullptr : view->findChild<CoSvcObjEditCtrl*>();
+            return editor && editor->isVisible();
+        });
+        return editor && editor->isVisible() ? editor : nullptr;
+    }
+    // A button of the shown program page's tool bar clicked once it is offered.
+    static bool ClickProgramTool(ZentarView* view, UINT id) {
+        auto* tools = view->findChild<CoSvcToolBarCtrl*>();
+        QAction* action = tools ? tools->ToolBar()->Action(id) : nullptr;
+        if (!action) return false;
+        if (!ProcessUntil([&] {
+                tools->OnIdleUpdateCmdUI(1);
+                return action->isEnabled();
+            }))
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(tools->ToolBar()->widgetForAction(action));
+        if (!button) return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+    // What the drive reports at a registry name, read through the project's
+    // registry as the program reads it; -1 when the read fails.
+    static int64_t ReadFromTheDrive(ZentarBaseDoc* made, const char* name) {
+        std::vector<RegistryIdType> at = PathOf(made->GetCoRegistry(), name);
+        at.resize(MAX_REGISTRY_DEPTH, 0);
+        TqlVariant v;
+        return made->GetRegistry()->ReadDirect(at.data(), v, static_cast<OnlineValueStorageEnum>(0), 0) == S_OK
+                   ? static_cast<int64_t>(static_cast<long>(v))
+                   : -1;
+    }
+    // A program made by the toolbar's New Program on the project's Motion
+    // Programs node, the project downloaded through the scanner, and the
+    // program's node clicked: the program, its page shown.
+    void NewProgramDownloadedAndShown(ZentarBaseDoc* made, UApp3Program*& program,
+                                      std::initializer_list<const char*> lines = {}) {
+        ZentarView* view = ViewOf(made);
+        ASSERT_FALSE(NewProgramTyped(made, lines).isEmpty());
+        UApp3CommonInstances* programs = ProgramsOf(made);
 
         ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
         // The download builds the project's tree anew: the program's node is looked up again.
@@ -895,7 +957,7 @@ TEST_F(UserRoad, OnlineAProgramRunsOnADriveWhoseEnableInputIsOn) {
     ZentarView* view = ViewOf(made);
     ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
     UApp3Program* program = nullptr;
-    ASSERT_NO_FATAL_FAILURE(NewProgramDownloadedAndShown(made, program));
+    ASSERT_NO_FATAL_FAILURE(NewProgramDownloadedAndShown(made, program, {"Wait For Time 600"}));
 
     // The drive's input on: the drive says it is enabled, and nothing runs yet.
     ASSERT_TRUE(drive.Cmd(R"({"cmd":"enable_input","on":true})"));
@@ -917,6 +979,9 @@ TEST_F(UserRoad, OnlineAProgramRunsOnADriveWhoseEnableInputIsOn) {
     EXPECT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdRun), 1);
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     EXPECT_TRUE(ProcessUntil(running)) << "the drive does not report the program running";
+    // Its Stop ends it.
+    EXPECT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdStop), 1);
+    EXPECT_TRUE(ProcessUntil([&] { return !running(); })) << "the drive still runs the program";
     EXPECT_TRUE(made->IsConnected());
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     Quit();
@@ -950,7 +1015,7 @@ TEST_F(UserRoad, OnlineWhereAmIShowsTheStatementTheDrivesProgramStandsAt) {
     };
     ASSERT_TRUE(showProgram());
     editor->setFocus();
-    for (const char* line : {"' the jog, a while", "Jog.1.InitiateJogPlus", "Wait For Time 100", "Jog.1.Stop"}) {
+    for (const char* line : {"' the jog, a while", "Jog.1.InitiateJogPlus", "Wait For Time 0.5", "Jog.1.Stop"}) {
         QTest::keyClicks(editor, QString::fromLatin1(line));
         QTest::keyClick(editor, Qt::Key_Return);
     }
@@ -1011,6 +1076,98 @@ TEST_F(UserRoad, OnlineWhereAmIShowsTheStatementTheDrivesProgramStandsAt) {
     EXPECT_EQ(editor->CaretLine(), editor->LineCount());
     EXPECT_EQ(program->GetWhereAmILine(), editor->LineCount());
     EXPECT_EQ(editor->LineText(editor->LineCount() - 1).rfind("Jog.1.Stop", 0), 0u) << editor->WholeText();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    Quit();
+}
+
+// Online to the drive scripts/run started, its enable input on: an index
+// added with Indexes' New Index and given its distance and velocity on its
+// page, two user variables chosen on the User Variables page, and a program
+// typed on its page that runs the index, adds to a variable once the index
+// is complete, and waits. Downloaded, the editor's Run runs the program on
+// the drive: the Status page's position feedback moves on from where it
+// stood, the drive reports the variable the program set, and the editor's
+// where-am-I shows the wait the program stands at; the editor's Stop ends
+// the run there.
+TEST_F(UserRoad, OnlineAProgramTypedInTheEditorMovesTheAxisAndSetsAVariable) {
+    ZentarBaseDoc* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserMoves-", "moves.kor3", made));
+    SimDevice& drive = *m_drive;
+    ZentarView* view = ViewOf(made);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Indexes")));
+    ASSERT_NE(pageedits::AddAnInstance(view, made->GetUApp(),
+                                       made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idIndexes)),
+              nullptr)
+        << AllBoxes();
+    for (const auto& [field, typed] : {std::pair{kIndexDistField, "0.5"}, std::pair{kIndexVelField, "60"}}) {
+        auto* edit = pageedits::ControlIn<QLineEdit>(view->GetSoftView()->GetWindow(), field);
+        ASSERT_NE(edit, nullptr) << field;
+        hands::Type(edit, QString::fromLatin1(typed));  // revolutions, revolutions a minute
+    }
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("User Variables")));
+    auto* count = pageedits::ControlIn<QComboBox>(view->GetSoftView()->GetWindow(), kUserVariablesCount);
+    ASSERT_NE(count, nullptr);
+    count->setFocus();
+    QTest::keyClick(count, Qt::Key_Down);
+    QTest::keyClick(count, Qt::Key_Down);
+    ASSERT_EQ(count->currentText(), QStringLiteral("2"));
+    const QString caption = NewProgramTyped(made, {"' the index, then a count", "Index.0.Initiate",
+                                                   "Wait For Index.0.CommandComplete", "Var.1.Value = Var.1.Value + 12",
+                                                   "Wait For Time 600"});
+    ASSERT_FALSE(caption.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
+
+    ASSERT_TRUE(drive.Cmd(R"({"cmd":"enable_input","on":true})"));
+    struct InputOff {  // the drive is left as it was found
+        SimDevice& drive;
+        ~InputOff() { drive.Cmd(R"({"cmd":"enable_input","on":false})"); }
+    } off{drive};
+    ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled(); }));
+
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Status"));
+    QLineEdit* position = hands::Field(view, QStringLiteral("Posn Feedback"));
+    ASSERT_NE(position, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return !position->text().isEmpty(); }));
+    const QString stood = position->text();
+    ASSERT_EQ(ReadFromTheDrive(made, "Var.1.Value"), 0);
+
+    CoSvcObjEditCtrl* editor = ShowProgram(view, caption);
+    ASSERT_NE(editor, nullptr);
+    auto* program = dynamic_cast<UApp3Program*>(made->GetUApp()->GetUappCurrent());
+    ASSERT_NE(program, nullptr);
+    boxes.clear();
+    ASSERT_TRUE(ClickProgramTool(view, CoSvcToolBarCtrl::ID_RUN));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    // The program reaches its wait: the index is complete and the variable set.
+    EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Var.1.Value") == 12; }))
+        << AllBoxes() << ReadFromTheDrive(made, "Var.1.Value") << drive.Cmd(R"({"cmd":"regdev_programs"})");
+    EXPECT_EQ(ReadFromTheDrive(made, "Program.AnyActive"), 1);
+    EXPECT_EQ(ReadFromTheDrive(made, "Index.0.CommandComplete"), 1);
+
+    // The where-am-I shows the wait, the caret elsewhere first.
+    editor->SetCaret(1, 0);
+    ASSERT_TRUE(ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_EQ(program->GetWhereAmILine(), 5) << editor->WholeText();
+    EXPECT_EQ(editor->CaretLine(), 5);
+
+    // The Status page shows the axis where the index took it: its distance on.
+    ASSERT_NO_FATAL_FAILURE(Open(view, "Status"));
+    position = hands::Field(view, QStringLiteral("Posn Feedback"));
+    ASSERT_NE(position, nullptr);
+    EXPECT_TRUE(ProcessUntil([&] { return std::abs(position->text().toDouble() - stood.toDouble() - 0.5) < 0.00005; }))
+        << stood.toStdString() << " then " << position->text().toStdString();
+
+    // The editor's Stop ends the run where it stands.
+    editor = ShowProgram(view, caption);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(ClickProgramTool(view, CoSvcToolBarCtrl::ID_STOP));
+    EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Program.AnyActive") == 0; }));
+    editor->SetCaret(1, 0);
+    ASSERT_TRUE(ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
+    EXPECT_EQ(program->GetWhereAmILine(), 5);
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     Quit();
 }

@@ -730,36 +730,47 @@ class AxisTest(KorDriveCase):
                 self.assertEqual(self.read(trip), 0)
                 self.assertEqual(self.read((0x5068, 0x254F)), 0)
 
+    def load_program(self, program, *code):
+        """A program instance created as a download creates it, with code (the
+        words behind a cabinet of two words)."""
+        self.assertEqual(self.r.answer(words(*program, 2, 4, 0x1234, 0x0038)), words(*program, 2))
+        self.r.store[program + (ax.CODE,)] = [words(0x7171, 0x7272, *code), False]
+        self.r.store[program + (ax.IP_START_OFFSET,)] = [(2).to_bytes(4, "big"), False]
+
     def test_a_downloaded_program_can_be_run_and_the_stamp_written_is_kept(self):
         program = (ax.PROGRAM, 0x8403)
-        self.assertEqual(self.r.answer(words(*program, 2, 4, 0x1234, 0x0038)), words(*program, 2))
+        # Wait For Time 1, End.
+        self.load_program(program, 0x000A, 0, 1, 0, 0x003D, 0x002B, 0x0038)
         self.assertEqual(self.read(program + (ax.RUN_ANYTIME,), 2), 0)
         self.write(program + (ax.RUN_ANYTIME,), 1, 2)
         self.write(program + (ax.INITIATE,), 1)
         self.assertEqual(self.read((ax.PROGRAM, ax.ANY_ACTIVE), 2), 1)
-        self.later(ax.PROGRAM_RUN_S + 0.1)
+        self.later(0.5)
+        self.assertEqual(self.read((ax.PROGRAM, ax.ANY_ACTIVE), 2), 1)
+        self.later(0.6)
         self.assertEqual(self.read((ax.PROGRAM, ax.ANY_ACTIVE), 2), 0)
         self.write((ax.PRODUCT, ax.SEQUENCE_ID), 1765871234)
         self.assertEqual(self.read((ax.PRODUCT, ax.SEQUENCE_ID)), 1765871234)
 
     def test_a_program_stands_at_its_first_statement_until_a_run_ends_at_its_end(self):
         program = (ax.PROGRAM, 0x8402)
-        self.assertEqual(self.r.answer(words(*program, 2, 4, 0x1234, 0x0038)), words(*program, 2))
-        # The code as a download leaves it: a cabinet of two words, then
-        # three statements' words and the End.
-        self.r.store[program + (ax.CODE,)] = [words(0x7171, 0x7272, 0x000A, 0x0001, 0x0034, 0x0038), False]
-        self.r.store[program + (ax.IP_START_OFFSET,)] = [(2).to_bytes(4, "big"), False]
+        # Wait For Time 1, then the End the compiler closes the code with.
+        self.load_program(program, 0x000A, 0, 1, 0, 0x003D, 0x0038)
         self.assertEqual(self.read(program + (ax.CURRENT_IP,)), 0)
         self.write(program + (ax.INITIATE,), 1)
         self.assertEqual(self.read(program + (ax.CURRENT_IP,)), 0, "a run starts at the first statement")
-        self.later(ax.PROGRAM_RUN_S + 0.1)
+        self.later(0.5)
+        self.assertEqual(self.read(program + (ax.CURRENT_IP,)), 4, "it waits at its wait")
+        self.later(1)
         self.assertEqual(self.read((ax.PROGRAM, ax.ANY_ACTIVE), 2), 0)
-        self.assertEqual(self.read(program + (ax.CURRENT_IP,)), 3, "the ended run stands at the End")
+        self.assertEqual(self.read(program + (ax.CURRENT_IP,)), 5, "the ended run stands at the End")
         # Run again and stopped on the way: it stays where it stood.
         self.write(program + (ax.INITIATE,), 1)
+        self.later(0.5)
         self.write((ax.MOTOR, ax.STOP), 1, 2)
-        self.later(ax.PROGRAM_RUN_S + 0.1)
-        self.assertEqual(self.read(program + (ax.CURRENT_IP,)), 0)
+        self.later(1)
+        self.assertEqual(self.read((ax.PROGRAM, ax.ANY_ACTIVE), 2), 0)
+        self.assertEqual(self.read(program + (ax.CURRENT_IP,)), 4)
 
 
 class DisabledDriveTest(KorDriveCase):
@@ -790,7 +801,10 @@ class DisabledDriveTest(KorDriveCase):
                               ((ax.CAM, ax.STOP), 1, 2), ((ax.VIRTUAL_MASTER, ax.SERIAL_PLUS), 1, 4)]:
             with self.subTest(path=path):
                 self.write(path, v, size)
-        # A program that may run any time runs on a disabled drive.
+        # A program that may run any time runs on a disabled drive (its code:
+        # Wait For Time 1).
+        self.r.store[program + (ax.CODE,)] = [words(0x000A, 0, 1, 0, 0x003D, 0x0038), False]
+        self.r.store[program + (ax.IP_START_OFFSET,)] = [(0).to_bytes(4, "big"), False]
         self.write(program + (ax.RUN_ANYTIME,), 1, 2)
         self.write(program + (ax.INITIATE,), 1)
         self.assertEqual(self.read((ax.PROGRAM, ax.ANY_ACTIVE), 2), 1)

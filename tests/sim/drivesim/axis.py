@@ -67,8 +67,8 @@ new state. Programs: each user program instance a download creates gets
 its run items (RunAnytimeEnable, Initiate) and its CurrentIP, the word
 position in its code where the program stands (0, its first statement); a
 non-zero Initiate runs the program (Program.AnyActive 1) from its first
-statement for PROGRAM_RUN_S seconds, and a run that ends stands at the
-program's last word, its End (a stop leaves it where it was).
+statement: the drive's program processor (progrun.py, `runner`) runs its
+code, and the axis' stop ends it where it stands.
 
 The axis keeps the motor's motion of the last HISTORY_S seconds (each
 change of its velocity, with the time and position), so that the data
@@ -180,7 +180,6 @@ JOG_STATE = ((0x2555, 4, 0), (AT_VEL, 4, 0), (COMMAND_COMPLETE, 4, 0), (COMMAND_
 # The values the drive keeps in non-volatile memory: jog 0's and home 0's
 # speeds and the virtual master's.
 NVM_TABLE = ((JOG, 0xAC00, 0x2005), (HOME, 0x8800, 0x2005), (0x50BD, 0x2005))
-PROGRAM_RUN_S = 1.0
 HISTORY_S = 600.0  # how far back the axis remembers its motion, seconds
 LAG_S = 0.001  # the following error: the position lags the command by a millisecond of motion
 FAULT_BIT = 0x1  # the drive fault a test raises (over current)
@@ -279,8 +278,7 @@ class Axis:
         self.mode = None  # ("jog", n, sign) ("gear",) ("torque",) ("index", n, left) ("home", n)
         self.master_mode = 0  # -1, 0 or 1: the virtual master's direction
         self.master_left = None  # counts the initiated virtual master has still to go, or None
-        self.program_until = 0.0
-        self.program = None  # the path of the program instance last started
+        self.runner = None  # the drive's program processor (progrun.Runner), once it has one
         self.at = self.clock()
         self.written = {}  # path -> the bytes the model last put there
         # The motor's motion: (time, position, velocity) at each change of velocity, oldest first.
@@ -425,20 +423,19 @@ class Axis:
         # The velocity found now has run since the last step.
         self._remember(start)
         self.pos += self.vel * dt
-        if self.program_until and now >= self.program_until:
-            self.program_until = 0.0
-            self._program_ended(store)
         self._publish(store)
 
-    def _program_ended(self, store):
-        """The program that ran to its end stands at its last word, the End
-        (its code's words behind the cabinet, less one)."""
-        if self.program is None:
-            return
-        code = store.get(self.program + (CODE,))
-        start = self._value(store, self.program + (IP_START_OFFSET,), 0)
-        words = len(code[0]) // 2 - start if code else 0
-        _put(store, self.program + (CURRENT_IP,), max(words - 1, 0), 4)
+    def queue_busy(self):
+        """Whether the motor runs a motion a program's next index, home or cam
+        table waits for: an index, a home or a cam table."""
+        return bool(self.mode) and self.mode[0] in ("index", "home", "cam", "cam suspended")
+
+    def running_jog(self):
+        """The number of the jog the motor runs, or None."""
+        return self.mode[1] if self.mode and self.mode[0] == "jog" else None
+
+    def programs_running(self):
+        return bool(self.runner and self.runner.active())
 
     def _cam_master(self, store, cam, now):
         """A running cam's master position since its start, in the table's
@@ -650,7 +647,7 @@ class Axis:
                             ((MASTER, POSN_FEEDBACK), round(self.master_pos * scale)),
                             ((MASTER, POSN_COUNTS), round(self.master_pos)),
                             ((MASTER, VEL_FEEDBACK), round(self.master_vel * scale)),
-                            ((PROGRAM, ANY_ACTIVE), 1 if self.program_until else 0),
+                            ((PROGRAM, ANY_ACTIVE), 1 if self.programs_running() else 0),
                             ((VIRTUAL_MASTER, POSN_COMMAND), round(self.master_pos)),
                             ((VIRTUAL_MASTER, POSN_CMD_IN_COUNTS), round(self.master_pos)),
                             ((VIRTUAL_MASTER, COMMAND_IN_PROGRESS), 1 if self.master_mode else 0),
@@ -706,7 +703,8 @@ class Axis:
         if obj == MOTOR and rid == STOP and v:
             # The axis' stop ends its motion and the programs that command it.
             self.stop(store)
-            self.program_until = 0.0
+            if self.runner:
+                self.runner.stop_all()
             _put(store, path, 0)
         elif obj == VIRTUAL_MASTER and len(path) == 2 and rid in (SERIAL_PLUS, SERIAL_MINUS):
             sign = 1 if rid == SERIAL_PLUS else -1
@@ -763,10 +761,8 @@ class Axis:
         elif obj == HOME and len(path) == 3 and rid == INITIATE and v:
             self._begin(store, ("home", path[1] & 0xFF, -1 if self.pos > 0 else 1, abs(self.pos)))
             self._home_state(store, running=True, completed=False)
-        elif obj == PROGRAM and len(path) == 3 and rid == INITIATE and v:
-            self.program_until = self.clock() + PROGRAM_RUN_S
-            self.program = path[:2]
-            _put(store, self.program + (CURRENT_IP,), 0, 4)
+        elif obj == PROGRAM and len(path) == 3 and rid == INITIATE and v and self.runner:
+            self.runner.start(path[:2], self.clock())
         elif obj == CAM and len(path) == 3 and rid == INITIATE and v:
             self._start_cam(store, path[1])
         elif obj == CAM and len(path) == 2 and rid == STOP and v:
@@ -823,6 +819,8 @@ class Axis:
         self.advance(store)
         self.stop(store)
         self._end_master(store)
+        if self.runner:
+            self.runner.stop_all()  # a drive in fault runs no program
         bitmap, reset = FAULT_ITEMS[kind]
         _put(store, bitmap, self._value(store, bitmap) | bits)
         if reset not in store:

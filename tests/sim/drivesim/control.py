@@ -51,6 +51,8 @@ Commands (field "cmd"):
                                          0 also ends a restart under way)
   regdev_script  trigger, target, values [, advance]   a program the device runs (see regdev.py)
   regdev_writes  -> {"ok": true, "writes": [[path, hex, ms], ...]}  atomic writes taken since the last ask
+  regdev_programs -> {"ok": true, "running": [path, ...], "faults": [{program, ip, opcode, reason}]}
+                 the user programs the drive runs and the runs it ended at an instruction it could not run
   regdev_graph   [fill_reads] [, never_trigger] [, page_bytes]   the Graph items and the data capture
                  (see regdev.py); -> {"ok": true, "graph": {sources, location, armed}} of the last capture
   bus        devices [, alone]           devices at units of their own (see bus.py); with
@@ -270,6 +272,9 @@ class ControlServer:
                 return {"ok": True, "running": r.autotune.running()}
         if cmd == "regdev_writes":
             return {"ok": True, "writes": r.take_writes()}
+        if cmd == "regdev_programs":
+            with r.lock:
+                return dict({"ok": True}, **(r.runner.state() if r.runner else {"running": [], "faults": []}))
         if cmd == "regdev_graph":
             if "fill_reads" in c or r.graph is None:
                 r.install_graph(int(c.get("fill_reads", 2)), bool(c.get("never_trigger", False)),

@@ -90,6 +90,7 @@ import time
 from . import autotune as autotune_model
 from . import axis as axis_model
 from . import diaghist
+from . import progrun
 from . import regdesc
 
 READ, WRITE, CREATE, DELETE, ERROR, TERM = 4, 5, 2, 3, 0x3C, 0x38
@@ -201,6 +202,9 @@ class RegistryDevice:
         # A drive holds the sequence stamp of the project it took (0: none yet).
         self.store[SEQUENCE_ID] = [bytes(4), False]
         self.axis = None  # the Kor-3 drive's items and axis (axis.py), once installed
+        self.runner = None  # its user programs' processor (progrun.py), with the axis
+        self._stepping = False  # the programs run now (their writes do not run them again)
+        self._moment = 0.0  # the moment of the drive's clock the programs stand at while they run
         # The drive's description of its registry (regdesc.View), by which it
         # takes an object's or instance's data apart into its items; None: it
         # keeps such data whole.
@@ -216,6 +220,8 @@ class RegistryDevice:
         with self.lock:
             self.axis = axis_model.Axis(clock) if clock else axis_model.Axis()
             self.axis.install(self.store)
+            self.runner = progrun.Runner(progrun.DriveLink(self))
+            self.axis.runner = self.runner
             self.install_autotune(clock, [tuple(tune)])
 
     def install_autotune(self, clock=None, paths=None, step_ms=None):
@@ -639,8 +645,7 @@ class RegistryDevice:
                 err[1] -= 1
             return words(*path, ERROR, err[0])
         if cmd == READ:
-            if self.axis:
-                self.axis.advance(self.store)
+            self._tick()
             self.autotune.advance(self.store, self.axis)
             if path in self.item_hooks:
                 self.item_hooks[path](self.store, path, None)
@@ -665,23 +670,10 @@ class RegistryDevice:
         if cmd in (WRITE, CREATE):
             if is_atomic(path[-1]):
                 held = self.store[path]
-                refused = self.axis.refusal(self.store, path, data[2:] if held[1] else data) if self.axis else None
+                self._tick()
+                refused = self._take(path, data[2:] if held[1] else data, logged=True)
                 if refused:
                     return words(*path, ERROR, refused)
-                old = held[0]
-                held[0] = data[2:] if held[1] else data
-                if path[-1] in (CODE, IP_START_OFFSET):
-                    self.programs.pop(path[:-1], None)  # the program's code is now what was written
-                self.writes.append([".".join("%04x" % i for i in path), held[0].hex(),
-                                    int((time.monotonic() - self.started) * 1000)])
-                self._script_write(path, old, held[0])
-                diaghist.on_write(self.store, path, held[0])
-                self.autotune.on_write(self.store, path, held[0], self._faulted(), self.axis)
-                self._graph_write(path, held[0])
-                if self.axis:
-                    self.axis.on_write(self.store, path, held[0])
-                if path in self.item_hooks:
-                    self.item_hooks[path](self.store, path, held[0])
                 if path in HANDSHAKES and int.from_bytes(data, "big") != 0:
                     self.jobs[path] = self.busy_reads
                 if path == MODBUS_ID and int.from_bytes(held[0], "big") != 0:
@@ -703,6 +695,85 @@ class RegistryDevice:
             return words(*path, DELETE)
         return words(*path, ERROR, 0x7101)
 
+    def _take(self, path, value, logged=False):
+        """A value written to an item (by a host, logged, or by the drive's own
+        program): the drive keeps it and acts on it. Returns the error code
+        of a refused write (nothing is kept then), else None."""
+        held = self.store[path]
+        refused = self.axis.refusal(self.store, path, value) if self.axis else None
+        if refused:
+            return refused
+        old = held[0]
+        held[0] = value
+        if path[-1] in (CODE, IP_START_OFFSET):
+            self.programs.pop(path[:-1], None)  # the program's code is now what was written
+        if logged:
+            self.writes.append([".".join("%04x" % i for i in path), held[0].hex(),
+                                int((time.monotonic() - self.started) * 1000)])
+        self._script_write(path, old, held[0])
+        diaghist.on_write(self.store, path, held[0])
+        self.autotune.on_write(self.store, path, held[0], self._faulted(), self.axis)
+        self._graph_write(path, held[0])
+        if self.axis:
+            self.axis.on_write(self.store, path, held[0])
+        if path in self.item_hooks:
+            self.item_hooks[path](self.store, path, held[0])
+        return None
+
+    def _tick(self):
+        """The drive brought up to the present: its axis moves and its user
+        programs run (progrun.py) as far as the time since the last request
+        allows."""
+        if not self.axis:
+            return
+        if self.runner and self.runner.active() and not self._stepping:
+            # The programs' instructions run at their own moments: the axis
+            # is brought to each (its clock tells that moment meanwhile), so
+            # that what they start moves from then on.
+            clock = self.axis.clock
+            now = clock()
+            self._moment = self.axis.at
+            self._stepping = True
+            self.axis.clock = lambda: self._moment
+            try:
+                self.runner.step(now)
+            finally:
+                self.axis.clock = clock
+                self._stepping = False
+        self.axis.advance(self.store)
+
+    def program_moment(self, t):
+        """The axis brought to the moment t of a program's run (at least a
+        millisecond on, for speed; never back)."""
+        if t >= self._moment + 0.001:
+            self._moment = t
+            self.axis.advance(self.store, t)
+
+    def program_read(self, path):
+        """A variable's stored integer as a user program reads it, or None."""
+        if path in self.item_hooks:
+            self.item_hooks[path](self.store, path, None)
+        held = self.store.get(path)
+        if held is None or held[1] or not is_atomic(path[-1]):
+            return None
+        signed = progrun.description(self.view, path).get(progrun.ATOMIC_TYPE) not in progrun.UNSIGNED_TYPES
+        return int.from_bytes(held[0], "big", signed=signed)
+
+    def program_write(self, path, raw):
+        """A user program's write of a variable's stored integer: None when
+        the drive took it, else why not."""
+        held = self.store.get(path)
+        if held is None or held[1] or not is_atomic(path[-1]):
+            return "no such variable"
+        size = len(held[0])
+        if not -(1 << (8 * size - 1)) <= raw < (1 << 8 * size):
+            return "a value out of its range"
+        refused = self._take(path, (raw & ((1 << 8 * size) - 1)).to_bytes(size, "big"))
+        return "error 0x%04x" % refused if refused else None
+
+    def program_decimals(self, path):
+        return progrun.decimals_of(self.view, self.store, path)
+
     def is_rebooting(self):
         with self.lock:
             return time.monotonic() < self.rebooting_until
@@ -722,6 +793,8 @@ class RegistryDevice:
         self.store[path][0] = bytes(len(self.store[path][0]))
         self.handshakes_done.append("%04x.%04x" % path)
         if path == ERASE:
+            if self.runner:
+                self.runner.stop_all()  # the programs' code goes: none runs on
             gone = [p for p in self.store if p[0] in PROGRAM_OBJECTS and p not in HANDSHAKES
                     and p not in self.kept and (len(p) == 1 or p[1] >> 12 >= 0x8)]
             # The program objects' own items go with the objects that held them.

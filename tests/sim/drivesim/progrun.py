@@ -1,0 +1,448 @@
+"""The drive's user programs: the compiled code of a program instance run
+statement by statement, as the drive's program processor runs it.
+
+The code is the instance's Code behind its cabinet (IPStartOffset words): a
+stream of big-endian 16-bit words, an instruction an opcode and its
+operands, ending with TERM. The processor is a stack machine:
+
+- PUSHI pushes a number (a 32-bit mantissa, high word first, and a signed
+  decimal count: mantissa / 10^count); PUSHR pushes a drive variable's value
+  and POPR (ADDPOPR, SUBPOPR, MULPOPR, DIVPOPR) pops a value into one. A
+  variable is named by its registry path (words while their top nibble is
+  not 0, the item's id, top nibble 2, last). A variable's stored integer is
+  its value at the variable's decimals (`decimals_of`).
+- ADD, SUB, MUL, DIV, MODULUS, POW, NEG, ABS, BITAND, BITOR, the
+  comparisons (1 true, 0 false), NOT, PUSHDUP, DEC and POP work on the
+  stack; AND and OR short-circuit (a false left side of an AND, a true one
+  of an OR, stays the result and skips the right side's code).
+- GOTO, GOTOIFTRUE, GOTOIFFALSE (popping the condition) and GOTOLABEL jump
+  by their offset (counted from the word after the three-word jump);
+  Label: and NoOp do nothing; WAITFOR pops its condition and, while it is
+  false, goes back to the condition's code and waits for the drive's next
+  tick; WAITFORTIME and DWELLFORTIME pop seconds and wait that long (a
+  dwell first waits for the index or home under way to end).
+- The motion commands pop the instance they act on: INITIATEINDEX,
+  INITIATEHOME, CAMTABLEINITIATE start what a host starts by writing the
+  instance's Initiate, each once the index, home or cam table under way
+  has ended (the drive's motion queue holds one motion; derived: the queue's
+  depth is not told); JOGPLUS and JOGMINUS start the jog at once (its
+  SerialPlus or SerialMinus), JOGSTOP stops the jog that runs, GEARINITIATE
+  and STOPGEAR engage and release gearing, STOPCAM stops the cam.
+- END and TERM end the run; Print is passed over.
+
+The processor runs RATE instructions a second of the drive's clock (at
+most MAX_STEPS at a time, so that a program that never waits does not hold
+the drive), and each program's CurrentIP tells the word of the instruction
+it stands at: while it waits, the waiting instruction; after its run, the
+END or TERM it ended at.
+
+An instruction it cannot run (one not named above, a variable the drive
+does not hold, a command the drive refuses, a division by zero, a stack
+that runs empty) ends the run where it stands: CurrentIP shows the
+instruction, Program.AnyActive goes to 0 and `faults` keeps what happened
+(the control command `regdev_programs` tells it).
+"""
+from fractions import Fraction
+
+# Opcodes.
+NULL, REGCREATE, REGDELETE, REGWRITE = 0, 2, 3, 5
+PUSHI, PUSHR, POPR = 10, 11, 12
+ADD, SUB, MUL, DIV, PUSHDUP, DEC = 13, 14, 15, 16, 18, 19
+AND, OR, GT, GE, LT, LE, EQ, NOT = 21, 22, 23, 24, 25, 26, 27, 28
+GOTOIFTRUE, GOTOIFFALSE, GOTO = 30, 31, 34
+DWELLFORTIME, INITIATEHOME, INITIATEINDEX = 35, 36, 38
+END, POP, NE, ADDPOPR, NEG, MULPOPR, DIVPOPR = 43, 46, 47, 48, 49, 50, 51
+JOGPLUS, JOGMINUS, JOGSTOP, WAITFOR, TERM, SUBPOPR, WAITFORTIME = 52, 53, 54, 55, 56, 59, 61
+LABEL, GOTOLABEL, GEARINITIATE, STOPGEAR = 93, 94, 95, 96
+PRINT, POW, BITOR, BITAND, NOOP = 103, 109, 114, 115, 116
+STOPCAM, MODULUS, CAMTABLEINITIATE, ABS = 128, 129, 130, 151
+
+RATE = 10000.0  # instructions a second
+MAX_STEPS = 2000  # instructions at most in one go
+
+# The items a program's commands reach: objects, instance bases and items.
+INDEX, HOME, JOG, GEAR, CAM = 0x5007, 0x5013, 0x501D, 0x5039, 0x508F
+INITIATE, STOP, SERIAL_PLUS, SERIAL_MINUS = 0x200A, 0x2044, 0x200D, 0x2016
+INSTANCE_BASE = {INDEX: 0x8000, HOME: 0x8800, JOG: 0xAC00, CAM: 0x9500}
+
+# A program instance's items: its code, where the code starts behind the
+# cabinet (words), and where the program stands (words from that start).
+CODE, IP_START_OFFSET, CURRENT_IP = 0x20FD, 0x2030, 0x2042
+
+# The units a variable's decimals follow (derived, see decimals_of): the
+# units objects of distance, velocity and acceleration, whose Decimal item
+# holds the decimals, by the units selection of the variable's description
+# (UDistance, UVelocity, UAccel) or its support class (velocity 18,
+# acceleration 17); a user variable's value follows its instance's Decimal.
+DECIMAL = 0x2018
+UNITS_SELECTION, SUPPORT_CLASS, LSB_DIGITS, ATOMIC_TYPE = 0x3001, 0x3026, 0x3015, 0x3000
+UNITS_DECIMALS = {0x5101: (0x5001, DECIMAL), 0x5102: (0x5002, DECIMAL), 0x5103: (0x5003, DECIMAL)}
+SUPPORT_DECIMALS = {18: (0x5002, DECIMAL), 17: (0x5003, DECIMAL)}
+USER_VARIABLES, USER_VALUE = 0x5032, 0x219B
+UNSIGNED_TYPES = (3, 4, 17)
+TYPE_SIZES = {1: 2, 2: 4, 3: 2, 4: 4, 5: 2, 6: 2, 7: 2, 10: 2, 16: 1, 17: 1}
+
+
+def description(view, path):
+    """The attributes the drive's description gives the item at path, or {}."""
+    if view is None or len(path) < 2:
+        return {}
+    parent = path[-2]
+    parent = parent | 0xFF if parent & 0x8000 and parent != 0xFFFF else parent
+    for rid, attrs in view.children(parent):
+        if rid == path[-1]:
+            return attrs
+    return {}
+
+
+def decimals_of(view, store, path):
+    """The decimals at which the drive holds a variable's value (derived:
+    the drive's own rule is not told; this is the one place the simulated
+    drive decides it): the Decimal of the units its description names (the
+    distance, velocity or acceleration units, by its units selection or
+    support class), a user variable's instance's Decimal, else the digits
+    its description gives, else 0."""
+    attrs = description(view, path)
+    units = UNITS_DECIMALS.get(attrs.get(UNITS_SELECTION)) or SUPPORT_DECIMALS.get(attrs.get(SUPPORT_CLASS))
+    if path[0] == USER_VARIABLES and len(path) == 3 and path[-1] == USER_VALUE:
+        units = path[:2] + (DECIMAL,)
+    if units:
+        held = store.get(units)
+        return int.from_bytes(held[0], "big", signed=True) if held else 0
+    digits = attrs.get(LSB_DIGITS)
+    return digits if isinstance(digits, int) else 0
+
+
+class Fault(Exception):
+    """An instruction the drive cannot run."""
+
+
+class Run:
+    """One program instance's run: where it stands, its stack and what it waits for."""
+
+    def __init__(self, path, words, now):
+        self.path = path
+        self.words = words
+        self.ip = 0  # the next instruction
+        self.at = 0  # the instruction it stands at (its CurrentIP)
+        self.stack = []
+        self.until = None  # the clock time a wait ends
+        self.after_motion = False  # a dwell waits for the motion under way first
+        self.dwell = None  # the seconds of that dwell
+        self.t = now  # the program's own time: when its next instruction runs
+
+
+class Runner:
+    """The drive's program processor. `drive` gives it the drive: read(path)
+    -> stored integer or None, write(path, integer) -> None or what refused
+    it, decimals(path), motion_busy() (an index, home or cam table runs),
+    running_jog() (the number of the jog that runs, or None), and store."""
+
+    def __init__(self, drive):
+        self.drive = drive
+        self.runs = {}  # program instance path -> Run
+        self.faults = []  # {"program", "ip", "opcode", "reason"} of the runs the drive ended
+
+    # ----- starting and stopping -------------------------------------------
+
+    def start(self, path, now):
+        """A program instance's Initiate: it runs from its first statement."""
+        store = self.drive.store
+        code = store.get(path + (CODE,))
+        start = store.get(path + (IP_START_OFFSET,))
+        skip = int.from_bytes(start[0], "big") if start else 0
+        data = code[0][2 * skip:] if code else b""
+        words = [int.from_bytes(data[i:i + 2], "big") for i in range(0, len(data) - 1, 2)]
+        run = Run(path, words, now)
+        self.runs[path] = run
+        self._publish(run)
+
+    def stop_all(self):
+        """The axis' stop ends every run where it stands."""
+        self.runs.clear()
+
+    def active(self):
+        return bool(self.runs)
+
+    def state(self):
+        return {"running": ["%04x.%04x" % p for p in self.runs],
+                "faults": list(self.faults)}
+
+    # ----- running ----------------------------------------------------------
+
+    def step(self, now):
+        """Runs each program as far as the time since its last step allows."""
+        for path in list(self.runs):
+            run = self.runs.get(path)
+            if run is None:
+                continue
+            if path + (CODE,) not in self.drive.store:
+                self.runs.pop(path, None)  # the program is gone from the drive
+                continue
+            self._go(run, now)
+            self._publish(run)
+
+    def _go(self, run, now):
+        """Runs instructions, one each 1/RATE seconds of the program's time,
+        up to now; a wait holds the program's time until it ends."""
+        steps = 0
+        while self.runs.get(run.path) is run:
+            if run.after_motion:
+                if self.drive.motion_busy():
+                    run.t = max(run.t, now + 1.0 / RATE)
+                    return
+                run.after_motion = False
+                run.until = max(run.t, now) + run.dwell
+            if run.until is not None:
+                if now < run.until:
+                    run.t = max(run.t, now)
+                    return
+                run.t = max(run.t, run.until)
+                run.until = None
+                run.ip = self._after(run)
+            if run.t > now:
+                return
+            if steps >= MAX_STEPS:
+                run.t = now  # a program that never waits runs on at the next request
+                return
+            steps += 1
+            at = run.t
+            self.drive.at(at)
+            run.t += 1.0 / RATE
+            try:
+                if not self._one(run, at):
+                    run.t = max(run.t, now + 1.0 / RATE)  # it waits for the drive's next tick
+                    return
+            except (Fault, IndexError) as e:
+                reason = str(e) if isinstance(e, Fault) else "the code ends inside an instruction"
+                self._fault(run, reason)
+                return
+
+    def _after(self, run):
+        """The instruction after the one the run stands at (a one-word wait)."""
+        return run.at + 1
+
+    def _fault(self, run, reason):
+        opcode = run.words[run.at] if run.at < len(run.words) else None
+        self.faults.append({"program": "%04x.%04x" % run.path, "ip": run.at, "opcode": opcode, "reason": reason})
+        self.runs.pop(run.path, None)
+        self._publish(run)
+
+    def _end(self, run):
+        self.runs.pop(run.path, None)
+        self._publish(run)
+
+    def _publish(self, run):
+        store = self.drive.store
+        path = run.path + (CURRENT_IP,)
+        held = store.get(path)
+        size = len(held[0]) if held else 4
+        store[path] = [(run.at & ((1 << 8 * size) - 1)).to_bytes(size, "big"), False]
+
+    # ----- the instructions ------------------------------------------------
+
+    def _word(self, run):
+        w = run.words[run.ip]
+        run.ip += 1
+        return w
+
+    def _long(self, run):
+        value = self._word(run) << 16 | self._word(run)
+        return value - (1 << 32) if value & 0x80000000 else value
+
+    def _address(self, run):
+        ids = []
+        while run.ip < len(run.words) and run.words[run.ip] >> 12 and len(ids) < 5:
+            ids.append(self._word(run))
+            if ids[-1] >> 12 == 2:
+                break
+        if not ids or ids[-1] >> 12 != 2:
+            raise Fault("no variable's address")
+        return tuple(ids)
+
+    def _pop(self, run):
+        if not run.stack:
+            raise Fault("the stack is empty")
+        return run.stack.pop()
+
+    def _read(self, path):
+        raw = self.drive.read(path)
+        if raw is None:
+            raise Fault("the drive holds no %s" % ".".join("%04x" % i for i in path))
+        return Fraction(raw) / Fraction(10) ** self.drive.decimals(path)
+
+    def _write(self, path, value):
+        raw = round(value * Fraction(10) ** self.drive.decimals(path))
+        refused = self.drive.write(path, raw)
+        if refused:
+            raise Fault("the drive refused %s: %s" % (".".join("%04x" % i for i in path), refused))
+
+    def _command(self, path, value=1):
+        refused = self.drive.write(path, value)
+        if refused:
+            raise Fault("the drive refused %s: %s" % (".".join("%04x" % i for i in path), refused))
+
+    def _jump(self, run, offset):
+        run.ip += offset  # counted from the word after the jump
+
+    def _one(self, run, now):
+        """Runs the instruction at ip; False when the run waits for the next tick."""
+        if run.ip >= len(run.words):
+            run.at = max(0, len(run.words) - 1)
+            self._end(run)
+            return False
+        run.at = start = run.ip
+        prefix = self._address(run) if run.words[run.ip] >> 12 else None
+        op = self._word(run)
+        if prefix is not None:
+            raise Fault("the instruction %d on a variable's address is not run by this drive" % op)
+        s = run.stack
+        if op in (NULL, NOOP):
+            pass
+        elif op == PUSHI:
+            mantissa = self._long(run)
+            count = self._word(run)
+            count = count - 0x10000 if count & 0x8000 else count
+            s.append(Fraction(mantissa, 10 ** count) if count >= 0 else Fraction(mantissa * 10 ** -count))
+        elif op == PUSHR:
+            s.append(self._read(self._address(run)))
+        elif op in (POPR, ADDPOPR, SUBPOPR, MULPOPR, DIVPOPR):
+            path = self._address(run)
+            v = self._pop(run)
+            if op != POPR:
+                old = self._read(path)
+                if op == DIVPOPR and v == 0:
+                    raise Fault("a division by zero")
+                v = {ADDPOPR: old + v, SUBPOPR: old - v, MULPOPR: old * v}.get(op, old / v if v else old)
+            self._write(path, v)
+        elif op in (ADD, SUB, MUL, DIV, MODULUS, POW, BITAND, BITOR, GT, GE, LT, LE, EQ, NE):
+            b, a = self._pop(run), self._pop(run)
+            s.append(self._binary(op, a, b))
+        elif op == NEG:
+            s.append(-self._pop(run))
+        elif op == ABS:
+            s.append(abs(self._pop(run)))
+        elif op == NOT:
+            s.append(Fraction(0 if self._pop(run) else 1))
+        elif op == PUSHDUP:
+            v = self._pop(run)
+            s += [v, v]
+        elif op == DEC:
+            s.append(self._pop(run) - 1)
+        elif op == POP:
+            self._pop(run)
+        elif op in (AND, OR):
+            offset = self._long(run)
+            left = self._pop(run)
+            if (op == AND and not left) or (op == OR and left):
+                s.append(Fraction(1 if left else 0))
+                self._jump(run, offset)
+        elif op in (GOTO, GOTOLABEL):
+            self._jump(run, self._long(run))
+        elif op in (GOTOIFTRUE, GOTOIFFALSE):
+            offset = self._long(run)
+            if bool(self._pop(run)) == (op == GOTOIFTRUE):
+                self._jump(run, offset)
+        elif op == LABEL:
+            self._word(run)
+        elif op == WAITFOR:
+            offset = self._long(run)
+            if not self._pop(run):
+                self._jump(run, offset)
+                return False
+        elif op in (WAITFORTIME, DWELLFORTIME):
+            seconds = float(self._pop(run))
+            run.ip = start  # it stands here until the wait ends
+            if op == DWELLFORTIME:
+                run.after_motion, run.dwell = True, max(0.0, seconds)
+            else:
+                run.until = now + max(0.0, seconds)
+        elif op in (INITIATEINDEX, INITIATEHOME, CAMTABLEINITIATE):
+            if self.drive.motion_busy():
+                run.ip = start  # the motion under way ends first
+                return False
+            obj = {INITIATEINDEX: INDEX, INITIATEHOME: HOME, CAMTABLEINITIATE: CAM}[op]
+            n = int(self._pop(run)) & 0xFF
+            self._command((obj, INSTANCE_BASE[obj] | n, INITIATE))
+        elif op in (JOGPLUS, JOGMINUS):
+            n = int(self._pop(run)) & 0xFF
+            self._command((JOG, INSTANCE_BASE[JOG] | n, SERIAL_PLUS if op == JOGPLUS else SERIAL_MINUS))
+        elif op == JOGSTOP:
+            n = self.drive.running_jog()
+            if n is not None:
+                self._command((JOG, INSTANCE_BASE[JOG] | n, STOP))
+        elif op == GEARINITIATE:
+            self._pop(run)
+            self._command((GEAR, INITIATE))
+        elif op == STOPGEAR:
+            self._pop(run)
+            self._command((GEAR, STOP))
+        elif op == STOPCAM:
+            self._command((CAM, STOP))
+        elif op == PRINT:
+            count = self._word(run)
+            run.ip += (count + 1) // 2
+        elif op in (END, TERM):
+            self._end(run)
+            return False
+        else:
+            raise Fault("the instruction %d is not run by this drive" % op)
+        return True
+
+    @staticmethod
+    def _binary(op, a, b):
+        if op in (DIV, MODULUS) and b == 0:
+            raise Fault("a division by zero")
+        if op == ADD:
+            return a + b
+        if op == SUB:
+            return a - b
+        if op == MUL:
+            return a * b
+        if op == DIV:
+            return a / b
+        if op == MODULUS:
+            q = a / b
+            return a - b * (q.numerator // q.denominator if q >= 0 else -((-q.numerator) // q.denominator))
+        if op == POW:
+            try:
+                return Fraction(float(a) ** float(b))
+            except (OverflowError, ZeroDivisionError, TypeError, ValueError):
+                raise Fault("a power out of range")
+        if op == BITAND:
+            return Fraction(int(a) & int(b))
+        if op == BITOR:
+            return Fraction(int(a) | int(b))
+        truth = {GT: a > b, GE: a >= b, LT: a < b, LE: a <= b, EQ: a == b, NE: a != b}[op]
+        return Fraction(1 if truth else 0)
+
+
+class DriveLink:
+    """The drive as its program processor reaches it (regdev.RegistryDevice
+    and its axis)."""
+
+    def __init__(self, device):
+        self.device = device
+
+    @property
+    def store(self):
+        return self.device.store
+
+    def read(self, path):
+        return self.device.program_read(path)
+
+    def write(self, path, raw):
+        return self.device.program_write(path, raw)
+
+    def decimals(self, path):
+        return self.device.program_decimals(path)
+
+    def at(self, t):
+        """The drive brought to the moment a program's instruction runs."""
+        self.device.program_moment(t)
+
+    def motion_busy(self):
+        return self.device.axis.queue_busy()
+
+    def running_jog(self):
+        return self.device.axis.running_jog()

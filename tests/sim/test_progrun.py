@@ -1,0 +1,243 @@
+"""The Kor-3 drive runs a downloaded user program's code: its statements
+set the drive's variables, branch, loop, wait and move the axis, and
+CurrentIP follows the statement it stands at."""
+import unittest
+
+from drivesim import axis as ax
+from drivesim import progrun as pr
+from drivesim.regdev import words
+from test_axis import KorDriveCase
+
+PROGRAM = (ax.PROGRAM, 0x8400)
+DIST_DECIMALS = 3  # the project's distance units at three decimals
+INDEX_DIST = (ax.INDEX, 0x8003, ax.DIST)  # a distance: at the distance decimals
+VAR = (0x5032, 0xD001, 0x219B)  # a user variable's value, at its instance's decimals
+VAR_DECIMAL = (0x5032, 0xD001, 0x2018)
+
+
+# The words of instructions, as the compiler writes them.
+def pushi(mantissa, decimals=0):
+    m = mantissa & 0xFFFFFFFF
+    return [pr.PUSHI, m >> 16, m & 0xFFFF, decimals & 0xFFFF]
+
+
+def jump(op, offset):
+    o = offset & 0xFFFFFFFF
+    return [op, o >> 16, o & 0xFFFF]
+
+
+def var(op, path):
+    return [op] + list(path)
+
+
+def op(*ops):
+    return list(ops)
+
+
+class ProgramRunTest(KorDriveCase):
+
+    def setUp(self):
+        super().setUp()
+        self.r.view = self.device.registry_view()
+        self.r.store[ax.MOTOR_DECIMAL] = [DIST_DECIMALS.to_bytes(2, "big"), False]
+        self.r.store[VAR] = [bytes(4), False]
+        self.r.store[VAR_DECIMAL] = [(2).to_bytes(2, "big"), False]
+
+    def load(self, *parts):
+        """The program as a download leaves it, its code the parts given and TERM."""
+        code = [w for part in parts for w in part] + [pr.TERM]
+        self.assertEqual(self.r.answer(words(*PROGRAM, 2, 4, 0x1234, 0x0038)), words(*PROGRAM, 2))
+        self.r.store[PROGRAM + (ax.CODE,)] = [words(0x7171, *code), False]
+        self.r.store[PROGRAM + (ax.IP_START_OFFSET,)] = [(1).to_bytes(4, "big"), False]
+        return code
+
+    def run_program(self, *parts, seconds=1.0):
+        code = self.load(*parts)
+        self.write(PROGRAM + (ax.INITIATE,), 1)
+        self.later(seconds)
+        return code
+
+    def active(self):
+        return self.read((ax.PROGRAM, ax.ANY_ACTIVE), 2)
+
+    def ip(self):
+        return self.read(PROGRAM + (ax.CURRENT_IP,))
+
+    def test_expressions_reach_the_variables_at_their_decimals(self):
+        # (what the program computes, the variable, its stored integer)
+        cases = [
+            ("5 + 2.5", pushi(5) + pushi(25, 1) + op(pr.ADD), INDEX_DIST, 7500),
+            ("1.5 - 4", pushi(15, 1) + pushi(4) + op(pr.SUB), INDEX_DIST, -2500),
+            ("1.25 * 4", pushi(125, 2) + pushi(4) + op(pr.MUL), VAR, 500),
+            ("10 / 4", pushi(10) + pushi(4) + op(pr.DIV), VAR, 250),
+            ("-(3)", pushi(3) + op(pr.NEG), VAR, -300),
+            ("Abs(-3)", pushi(-3) + op(pr.ABS), VAR, 300),
+            ("Modulus(7, 3)", pushi(7) + pushi(3) + op(pr.MODULUS), VAR, 100),
+            ("Modulus(-7, 3)", pushi(-7) + pushi(3) + op(pr.MODULUS), VAR, -100),
+            ("2 ** 3", pushi(2) + pushi(3) + op(pr.POW), VAR, 800),
+            ("6 BitAND 3", pushi(6) + pushi(3) + op(pr.BITAND), VAR, 200),
+            ("6 BitOR 3", pushi(6) + pushi(3) + op(pr.BITOR), VAR, 700),
+            ("2 < 3", pushi(2) + pushi(3) + op(pr.LT), VAR, 100),
+            ("2 >= 3", pushi(2) + pushi(3) + op(pr.GE), VAR, 0),
+            ("2 == 2.0", pushi(2) + pushi(20, 1) + op(pr.EQ), VAR, 100),
+            ("NOT 0", pushi(0) + op(pr.NOT), VAR, 100),
+            ("0 AND (1/0)", pushi(0) + jump(pr.AND, 9) + pushi(1) + pushi(0) + op(pr.DIV), VAR, 0),
+            ("1 OR (1/0)", pushi(1) + jump(pr.OR, 9) + pushi(1) + pushi(0) + op(pr.DIV), VAR, 100),
+            ("1 AND 0", pushi(1) + jump(pr.AND, 4) + pushi(0), VAR, 0),
+            ("a count of 1e2 (decimals -2)", pushi(3, -2), VAR, 30000),
+            ("the variable read back, + 1", var(pr.PUSHR, INDEX_DIST) + pushi(1) + op(pr.ADD), INDEX_DIST, 2000),
+        ]
+        for text, expr, path, stored in cases:
+            with self.subTest(text):
+                self.r.runner.faults.clear()
+                self.r.store[INDEX_DIST] = [(1000).to_bytes(4, "big"), False]
+                self.run_program(expr, var(pr.POPR, path))
+                self.assertEqual(self.r.runner.state()["faults"], [])
+                self.assertEqual(self.active(), 0)
+                self.assertEqual(self.read(path), stored)
+
+    def test_compound_assignments_change_the_variable_they_name(self):
+        for text, code, stored in [("+= 1.5", pushi(15, 1) + var(pr.ADDPOPR, VAR), 350),
+                                   ("-= 1.5", pushi(15, 1) + var(pr.SUBPOPR, VAR), 50),
+                                   ("*= 3", pushi(3) + var(pr.MULPOPR, VAR), 600),
+                                   ("/= 4", pushi(4) + var(pr.DIVPOPR, VAR), 50)]:
+            with self.subTest(text):
+                self.r.store[VAR] = [(200).to_bytes(4, "big"), False]
+                self.run_program(code)
+                self.assertEqual(self.read(VAR), stored)
+
+    def test_loops_and_branches_run_as_often_as_they_say(self):
+        # For Count = 1 To 5: Var += 1; Next (as the compiler lays it out).
+        count = pushi(5) + op(pr.PUSHDUP) + jump(pr.GOTOIFFALSE, 12) + pushi(1) + var(pr.ADDPOPR, VAR) \
+            + op(pr.DEC) + jump(pr.GOTO, -16) + op(pr.POP)
+        self.run_program(count)
+        self.assertEqual(self.read(VAR), 500)
+        # Do While Var < 12: Var += 2: Loop.
+        self.r.store[VAR] = [bytes(4), False]
+        loop = var(pr.PUSHR, VAR) + pushi(12) + op(pr.LT) + jump(pr.GOTOIFFALSE, 11) + pushi(2) \
+            + var(pr.ADDPOPR, VAR) + jump(pr.GOTO, -23)
+        self.run_program(loop)
+        self.assertEqual(self.read(VAR), 1200)
+        # If Var == 12 Then Var = 1 Else Var = 2 EndIf.
+        branch = var(pr.PUSHR, VAR) + pushi(12) + op(pr.EQ) + jump(pr.GOTOIFFALSE, 11) + pushi(1) \
+            + var(pr.POPR, VAR) + jump(pr.GOTO, 8) + pushi(2) + var(pr.POPR, VAR)
+        self.run_program(branch)
+        self.assertEqual(self.read(VAR), 100)
+        self.run_program(branch)
+        self.assertEqual(self.read(VAR), 200)
+
+    def test_waits_hold_the_program_where_it_stands(self):
+        # Wait For Time 0.5; Var = 1; Wait For Var == 2; Var = 3.
+        wait_time = pushi(5, 1) + op(pr.WAITFORTIME)
+        set_one = pushi(1) + var(pr.POPR, VAR)
+        condition = var(pr.PUSHR, VAR) + pushi(2) + op(pr.EQ)
+        wait_for = condition + jump(pr.WAITFOR, -(len(condition) + 3))
+        code = self.run_program(wait_time, set_one, wait_for, pushi(3) + var(pr.POPR, VAR), seconds=0.25)
+        self.assertEqual((self.active(), self.ip(), self.read(VAR)), (1, 4, 0), "waiting its time")
+        self.later(0.5)
+        at_condition = len(wait_time) + len(set_one)
+        self.assertEqual((self.active(), self.ip(), self.read(VAR)), (1, at_condition + len(condition), 100))
+        self.later(5)
+        self.assertEqual(self.ip(), at_condition + len(condition), "it waits on for its condition")
+        self.write(VAR, 200)
+        self.later(0.01)
+        self.assertEqual((self.active(), self.read(VAR), self.ip()), (0, 300, len(code) - 1), "ended at its TERM")
+
+    def test_an_index_moves_the_axis_and_the_next_waits_for_it(self):
+        index0, index1 = (ax.INDEX, 0x8000), (ax.INDEX, 0x8001)
+        for index, dist in ((index0, 2000), (index1, 3000)):
+            self.write(index + (ax.DIST,), dist)  # 2 and 3 units at three decimals
+            self.write(index + (ax.VEL,), 1000000)
+        # Index.0.Initiate; Index.1.Initiate; Wait For Index.1.CommandComplete; Var = 1.
+        complete = var(pr.PUSHR, index1 + (ax.COMMAND_COMPLETE,))
+        self.run_program(pushi(0) + op(pr.INITIATEINDEX), pushi(1) + op(pr.INITIATEINDEX),
+                         complete + jump(pr.WAITFOR, -(len(complete) + 3)), pushi(1) + var(pr.POPR, VAR),
+                         seconds=0.001)
+        self.assertEqual(self.active(), 1)
+        self.assertEqual(self.read(index0 + (ax.COMMAND_IN_PROGRESS,)), 1)
+        for _ in range(100):
+            if not self.active():
+                break
+            self.later(0.05)
+        self.assertEqual(self.active(), 0)
+        self.assertEqual(self.read(index0 + (ax.COMMAND_COMPLETE,)), 1)
+        self.assertEqual(self.read(index1 + (ax.COMMAND_COMPLETE,)), 1)
+        self.assertEqual(self.position(), 5000, "both indexes ran, one after the other")
+        self.assertEqual(self.read(VAR), 100)
+
+    def test_a_jog_runs_until_the_program_stops_it(self):
+        jog = (ax.JOG, 0xAC02)
+        self.write(jog + (ax.VEL,), 100)
+        # Jog.2.InitiateJogPlus; Wait For Time 2; Jog.2.Stop.
+        self.run_program(pushi(2) + op(pr.JOGPLUS), pushi(2) + op(pr.WAITFORTIME), op(pr.JOGSTOP), seconds=1)
+        self.assertEqual(self.read((ax.MOTOR, ax.COMMANDING_MOTION)), 1)
+        moved = self.position()
+        self.assertGreater(moved, 0)
+        self.later(2)
+        self.assertEqual((self.active(), self.read((ax.MOTOR, ax.COMMANDING_MOTION))), (0, 0))
+        stopped = self.position()
+        self.assertGreater(stopped, moved)
+        self.later(1)
+        self.assertEqual(self.position(), stopped, "the jog stopped")
+
+    def test_the_axis_stop_ends_the_run_where_it_stands(self):
+        self.run_program(pushi(0) + op(pr.JOGPLUS), pushi(10) + op(pr.WAITFORTIME))
+        self.assertEqual(self.active(), 1)
+        self.write((ax.MOTOR, ax.STOP), 1, 2)
+        self.later(20)
+        self.assertEqual((self.active(), self.ip(), self.read((ax.MOTOR, ax.COMMANDING_MOTION))), (0, 9, 0))
+
+    def test_a_program_that_never_waits_runs_on_without_holding_the_drive(self):
+        # Label: 1; Var += 1; GoTo 1.
+        self.run_program(op(pr.LABEL, 1), pushi(1) + var(pr.ADDPOPR, VAR), jump(pr.GOTOLABEL, -13), seconds=10)
+        first = self.read(VAR)
+        self.assertGreater(first, 0)
+        self.later(10)
+        self.assertGreater(self.read(VAR), first)
+        self.assertEqual(self.active(), 1)
+
+    def test_what_the_drive_cannot_run_ends_the_run_at_that_statement(self):
+        missing = (ax.INDEX, 0x8003, 0x2FFF)
+        cases = [("an instruction it does not run", pushi(1) + op(pr.WAITFORTIME) + op(117), 5, 117),
+                 ("a variable it does not hold", pushi(1) + op(pr.WAITFORTIME) + var(pr.PUSHR, missing), 5, pr.PUSHR),
+                 ("a division by zero", pushi(1) + pushi(0) + op(pr.DIV) + var(pr.POPR, VAR), 8, pr.DIV),
+                 ("an empty stack", op(pr.POP), 0, pr.POP)]
+        for text, code, at, opcode in cases:
+            with self.subTest(text):
+                self.r.runner.faults.clear()
+                self.run_program(code, seconds=2)
+                self.assertEqual((self.active(), self.ip()), (0, at))
+                faults = self.r.runner.state()["faults"]
+                self.assertEqual([(f["ip"], f["opcode"]) for f in faults], [(at, opcode)], faults)
+
+    def test_a_disabled_drive_refuses_the_programs_motion_and_the_run_ends(self):
+        self.device.set_enable_input(False)
+        self.load(pushi(0) + op(pr.INITIATEINDEX))
+        self.write(PROGRAM + (ax.RUN_ANYTIME,), 1, 2)
+        self.write(PROGRAM + (ax.INITIATE,), 1)
+        self.later(1)
+        self.assertEqual((self.active(), self.position()), (0, 0))
+        self.assertIn("refused", self.r.runner.state()["faults"][0]["reason"])
+
+
+class DecimalsTest(unittest.TestCase):
+    """The decimals the drive holds a variable at (the derived rule)."""
+
+    def test_units_decide_and_the_description_else(self):
+        class View:
+            def children(self, parent):
+                return {0x80FF: [(0x2006, {pr.UNITS_SELECTION: 0x5101}), (0x2005, {pr.SUPPORT_CLASS: 18}),
+                                 (0x2003, {pr.SUPPORT_CLASS: 17}), (0x2010, {pr.LSB_DIGITS: 4}), (0x2011, {})]
+                        }.get(parent, [])
+        store = {(0x5001, 0x2018): [words(3), False], (0x5002, 0x2018): [words(1), False],
+                 (0x5003, 0x2018): [words(2), False], (0x5032, 0xD004, 0x2018): [words(5), False]}
+        for path, decimals in [((0x5007, 0x8002, 0x2006), 3), ((0x5007, 0x8002, 0x2005), 1),
+                               ((0x5007, 0x8002, 0x2003), 2), ((0x5007, 0x8002, 0x2010), 4),
+                               ((0x5007, 0x8002, 0x2011), 0), ((0x5032, 0xD004, 0x219B), 5),
+                               ((0x5007, 0x8002, 0x2006), 3)]:
+            with self.subTest(path=path):
+                self.assertEqual(pr.decimals_of(View(), store, path), decimals)
+
+
+if __name__ == "__main__":
+    unittest.main()
