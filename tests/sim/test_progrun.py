@@ -180,6 +180,20 @@ class ProgramRunTest(KorDriveCase):
         self.later(1)
         self.assertEqual(self.position(), stopped, "the jog stopped")
 
+    def test_define_home_now_makes_where_the_axis_stands_its_position_0(self):
+        jog = (ax.JOG, 0xAC00)
+        self.write(jog + (ax.VEL,), 100)
+        # Jog.0.InitiateJogPlus; Wait For Time 1; Jog.0.Stop; MotorAxis.DefineHomeNow.
+        self.run_program(pushi(0) + op(pr.JOGPLUS), pushi(1) + op(pr.WAITFORTIME), op(pr.JOGSTOP), seconds=0.5)
+        self.assertGreater(self.position(), 0)
+        self.load(op(pr.DEFINEHOMENOW))
+        self.later(1)
+        self.write(PROGRAM + (ax.INITIATE,), 1)
+        self.later(0.1)
+        self.assertEqual((self.active(), self.position(), self.read((ax.MOTOR, ax.POSN_COUNTS))), (0, 0, 0))
+        self.later(1)
+        self.assertEqual(self.position(), 0, "it stands there")
+
     def test_the_axis_stop_ends_the_run_where_it_stands(self):
         self.run_program(pushi(0) + op(pr.JOGPLUS), pushi(10) + op(pr.WAITFORTIME))
         self.assertEqual(self.active(), 1)

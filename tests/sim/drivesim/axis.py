@@ -434,6 +434,16 @@ class Axis:
         """The number of the jog the motor runs, or None."""
         return self.mode[1] if self.mode and self.mode[0] == "jog" else None
 
+    def define_home(self, store, master=False):
+        """Where the motor (or the master) stands becomes its position 0."""
+        if master:
+            self.master_pos = 0.0
+        else:
+            self._remember(self.clock())
+            self.pos = 0.0
+            self.history.append((self.clock(), 0.0, self.vel))
+        self._publish(store)
+
     def programs_running(self):
         return bool(self.runner and self.runner.active())
 

@@ -27,7 +27,9 @@ operands, ending with TERM. The processor is a stack machine:
   has ended (the drive's motion queue holds one motion; derived: the queue's
   depth is not told); JOGPLUS and JOGMINUS start the jog at once (its
   SerialPlus or SerialMinus), JOGSTOP stops the jog that runs, GEARINITIATE
-  and STOPGEAR engage and release gearing, STOPCAM stops the cam.
+  and STOPGEAR engage and release gearing, STOPCAM stops the cam;
+  DEFINEHOMENOW and DEFINEMASTERHOMENOW make where the motor or the
+  master stands their position 0.
 - END and TERM end the run; Print is passed over.
 
 The processor runs RATE instructions a second of the drive's clock (at
@@ -56,6 +58,7 @@ JOGPLUS, JOGMINUS, JOGSTOP, WAITFOR, TERM, SUBPOPR, WAITFORTIME = 52, 53, 54, 55
 LABEL, GOTOLABEL, GEARINITIATE, STOPGEAR = 93, 94, 95, 96
 PRINT, POW, BITOR, BITAND, NOOP = 103, 109, 114, 115, 116
 STOPCAM, MODULUS, CAMTABLEINITIATE, ABS = 128, 129, 130, 151
+DEFINEHOMENOW, DEFINEMASTERHOMENOW = 148, 149
 
 RATE = 10000.0  # instructions a second
 MAX_STEPS = 2000  # instructions at most in one go
@@ -379,6 +382,8 @@ class Runner:
             self._command((GEAR, STOP))
         elif op == STOPCAM:
             self._command((CAM, STOP))
+        elif op in (DEFINEHOMENOW, DEFINEMASTERHOMENOW):
+            self.drive.define_home(master=op == DEFINEMASTERHOMENOW)
         elif op == PRINT:
             count = self._word(run)
             run.ip += (count + 1) // 2
@@ -446,3 +451,6 @@ class DriveLink:
 
     def running_jog(self):
         return self.device.axis.running_jog()
+
+    def define_home(self, master):
+        self.device.axis.define_home(self.device.store, master)
