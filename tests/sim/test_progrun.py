@@ -194,6 +194,36 @@ class ProgramRunTest(KorDriveCase):
         self.later(1)
         self.assertEqual(self.position(), 0, "it stands there")
 
+    def test_a_called_program_runs_and_returns_and_an_initiated_one_runs_beside(self):
+        other = (ax.PROGRAM, 0x8402)
+        self.assertEqual(self.r.answer(words(*other, 2, 4, 0x1234, 0x0038)), words(*other, 2))
+        # Program 2: Var += 1; Wait For Time 1.
+        other_code = pushi(1) + var(pr.ADDPOPR, VAR) + pushi(1) + op(pr.WAITFORTIME, pr.TERM)
+        self.r.store[other + (ax.CODE,)] = [words(*other_code), False]
+        self.r.store[other + (ax.IP_START_OFFSET,)] = [bytes(4), False]
+        # Call Program.2; Var += 10; Call Program.2.
+        call = pushi(2) + op(pr.CALL)
+        self.run_program(call, pushi(10) + var(pr.ADDPOPR, VAR), call, seconds=0.5)
+        self.assertEqual((self.active(), self.read(VAR), self.read(other + (ax.CURRENT_IP,))), (1, 100, 12),
+                         "the called program waits at its wait")
+        self.assertEqual(self.ip(), 4, "the caller stands at its call")
+        self.later(1)
+        self.assertEqual((self.read(VAR), self.ip()), (1200, 17), "at its second call")
+        self.later(1)
+        self.assertEqual((self.active(), self.read(VAR), self.ip()), (0, 1200, 18))
+        self.assertEqual(self.read(other + (ax.CURRENT_IP,)), 13, "the called program ended at its TERM")
+        # Program.2.Initiate from the program: it runs on after its initiator ended.
+        self.r.store[VAR] = [bytes(4), False]
+        self.run_program(pushi(2) + op(pr.INITIATEPROGRAM), seconds=0.5)
+        self.assertEqual((self.active(), self.read(VAR), self.ip()), (1, 100, 5))
+        self.later(1)
+        self.assertEqual(self.active(), 0)
+        self.assertEqual(self.r.runner.state()["faults"], [])
+        # A call of a program the drive does not hold ends the run there.
+        self.run_program(pushi(7) + op(pr.CALL))
+        self.assertEqual((self.active(), self.ip()), (0, 4))
+        self.assertEqual(self.r.runner.state()["faults"][-1]["opcode"], pr.CALL)
+
     def test_the_axis_stop_ends_the_run_where_it_stands(self):
         self.run_program(pushi(0) + op(pr.JOGPLUS), pushi(10) + op(pr.WAITFORTIME))
         self.assertEqual(self.active(), 1)

@@ -30,6 +30,9 @@ operands, ending with TERM. The processor is a stack machine:
   and STOPGEAR engage and release gearing, STOPCAM stops the cam;
   DEFINEHOMENOW and DEFINEMASTERHOMENOW make where the motor or the
   master stands their position 0.
+- CALL runs the program whose number it pops as a subroutine (its END or
+  TERM returns to the statement after the call), INITIATEPROGRAM starts it
+  beside the caller (as a host's write of its Initiate does).
 - END and TERM end the run; Print is passed over.
 
 The processor runs RATE instructions a second of the drive's clock (at
@@ -53,20 +56,21 @@ ADD, SUB, MUL, DIV, PUSHDUP, DEC = 13, 14, 15, 16, 18, 19
 AND, OR, GT, GE, LT, LE, EQ, NOT = 21, 22, 23, 24, 25, 26, 27, 28
 GOTOIFTRUE, GOTOIFFALSE, GOTO = 30, 31, 34
 DWELLFORTIME, INITIATEHOME, INITIATEINDEX = 35, 36, 38
-END, POP, NE, ADDPOPR, NEG, MULPOPR, DIVPOPR = 43, 46, 47, 48, 49, 50, 51
+END, CALL, POP, NE, ADDPOPR, NEG, MULPOPR, DIVPOPR = 43, 44, 46, 47, 48, 49, 50, 51
 JOGPLUS, JOGMINUS, JOGSTOP, WAITFOR, TERM, SUBPOPR, WAITFORTIME = 52, 53, 54, 55, 56, 59, 61
-LABEL, GOTOLABEL, GEARINITIATE, STOPGEAR = 93, 94, 95, 96
+INITIATEPROGRAM, LABEL, GOTOLABEL, GEARINITIATE, STOPGEAR = 92, 93, 94, 95, 96
 PRINT, POW, BITOR, BITAND, NOOP = 103, 109, 114, 115, 116
 STOPCAM, MODULUS, CAMTABLEINITIATE, ABS = 128, 129, 130, 151
 DEFINEHOMENOW, DEFINEMASTERHOMENOW = 148, 149
 
 RATE = 10000.0  # instructions a second
 MAX_STEPS = 2000  # instructions at most in one go
+MAX_CALLS = 16  # calls within calls at most (derived: the drive's depth is not told)
 
 # The items a program's commands reach: objects, instance bases and items.
-INDEX, HOME, JOG, GEAR, CAM = 0x5007, 0x5013, 0x501D, 0x5039, 0x508F
+INDEX, HOME, JOG, GEAR, CAM, PROGRAM = 0x5007, 0x5013, 0x501D, 0x5039, 0x508F, 0x500A
 INITIATE, STOP, SERIAL_PLUS, SERIAL_MINUS = 0x200A, 0x2044, 0x200D, 0x2016
-INSTANCE_BASE = {INDEX: 0x8000, HOME: 0x8800, JOG: 0xAC00, CAM: 0x9500}
+INSTANCE_BASE = {INDEX: 0x8000, HOME: 0x8800, JOG: 0xAC00, CAM: 0x9500, PROGRAM: 0x8400}
 
 # A program instance's items: its code, where the code starts behind the
 # cabinet (words), and where the program stands (words from that start).
@@ -124,7 +128,9 @@ class Run:
     """One program instance's run: where it stands, its stack and what it waits for."""
 
     def __init__(self, path, words, now):
-        self.path = path
+        self.path = path  # the program initiated
+        self.code_path = path  # the program whose code runs now (a called one's)
+        self.calls = []  # the callers': (code path, words, where to go on, the call's word)
         self.words = words
         self.ip = 0  # the next instruction
         self.at = 0  # the instruction it stands at (its CurrentIP)
@@ -150,15 +156,20 @@ class Runner:
 
     def start(self, path, now):
         """A program instance's Initiate: it runs from its first statement."""
-        store = self.drive.store
-        code = store.get(path + (CODE,))
-        start = store.get(path + (IP_START_OFFSET,))
-        skip = int.from_bytes(start[0], "big") if start else 0
-        data = code[0][2 * skip:] if code else b""
-        words = [int.from_bytes(data[i:i + 2], "big") for i in range(0, len(data) - 1, 2)]
-        run = Run(path, words, now)
+        run = Run(path, self._code(path) or [], now)
         self.runs[path] = run
         self._publish(run)
+
+    def _code(self, path):
+        """The words of a program instance's code (behind its cabinet), or None."""
+        store = self.drive.store
+        code = store.get(path + (CODE,))
+        if code is None:
+            return None
+        start = store.get(path + (IP_START_OFFSET,))
+        skip = int.from_bytes(start[0], "big") if start else 0
+        data = code[0][2 * skip:]
+        return [int.from_bytes(data[i:i + 2], "big") for i in range(0, len(data) - 1, 2)]
 
     def stop_all(self):
         """The axis' stop ends every run where it stands."""
@@ -227,17 +238,21 @@ class Runner:
 
     def _fault(self, run, reason):
         opcode = run.words[run.at] if run.at < len(run.words) else None
-        self.faults.append({"program": "%04x.%04x" % run.path, "ip": run.at, "opcode": opcode, "reason": reason})
+        self.faults.append({"program": "%04x.%04x" % run.code_path, "ip": run.at, "opcode": opcode, "reason": reason})
         self.runs.pop(run.path, None)
         self._publish(run)
 
     def _end(self, run):
-        self.runs.pop(run.path, None)
         self._publish(run)
+        if run.calls:
+            # A called program's end: its caller goes on after the call.
+            run.code_path, run.words, run.ip, run.at = run.calls.pop()
+            return
+        self.runs.pop(run.path, None)
 
     def _publish(self, run):
         store = self.drive.store
-        path = run.path + (CURRENT_IP,)
+        path = run.code_path + (CURRENT_IP,)
         held = store.get(path)
         size = len(held[0]) if held else 4
         store[path] = [(run.at & ((1 << 8 * size) - 1)).to_bytes(size, "big"), False]
@@ -289,11 +304,12 @@ class Runner:
         run.ip += offset  # counted from the word after the jump
 
     def _one(self, run, now):
-        """Runs the instruction at ip; False when the run waits for the next tick."""
+        """Runs the instruction at ip; False when the run waits for the drive's
+        next tick (a run that ended has left `runs`)."""
         if run.ip >= len(run.words):
             run.at = max(0, len(run.words) - 1)
             self._end(run)
-            return False
+            return True
         run.at = start = run.ip
         prefix = self._address(run) if run.words[run.ip] >> 12 else None
         op = self._word(run)
@@ -388,8 +404,21 @@ class Runner:
             count = self._word(run)
             run.ip += (count + 1) // 2
         elif op in (END, TERM):
-            self._end(run)
-            return False
+            self._end(run)  # a called program's: its caller goes on
+            return True
+        elif op == CALL:
+            callee = (PROGRAM, INSTANCE_BASE[PROGRAM] | int(self._pop(run)) & 0xFF)
+            words = self._code(callee)
+            if words is None:
+                raise Fault("the drive holds no program %04x.%04x" % callee)
+            if len(run.calls) >= MAX_CALLS:
+                raise Fault("calls nested deeper than %d" % MAX_CALLS)
+            run.calls.append((run.code_path, run.words, run.ip, run.at))
+            self._publish(run)
+            run.code_path, run.words, run.ip, run.at = callee, words, 0, 0
+            self._publish(run)
+        elif op == INITIATEPROGRAM:
+            self._command((PROGRAM, INSTANCE_BASE[PROGRAM] | int(self._pop(run)) & 0xFF, INITIATE))
         else:
             raise Fault("the instruction %d is not run by this drive" % op)
         return True

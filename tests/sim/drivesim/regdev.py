@@ -669,8 +669,8 @@ class RegistryDevice:
             return words(*path, READ, len(whole)) + whole
         if cmd in (WRITE, CREATE):
             if is_atomic(path[-1]):
-                held = self.store[path]
                 self._tick()
+                held = self.store[path]
                 refused = self._take(path, data[2:] if held[1] else data, logged=True)
                 if refused:
                     return words(*path, ERROR, refused)
