@@ -289,7 +289,7 @@ protected:
         CoSvcObjEditCtrl* editor = nullptr;
         if (!hands::ClickNode(view, caption)) return nullptr;
         ProcessUntil([&] {
-            editor = view->findChildren<CoSvcObjEditCtrl*>().isEmpty() ? nullptr : view->findChild<CoSvcObjEditCtrl*>();
+            editor = view->findChild<CoSvcObjEditCtrl*>();
             return editor && editor->isVisible();
         });
         return editor && editor->isVisible() ? editor : nullptr;
@@ -320,17 +320,15 @@ protected:
                    : -1;
     }
     // A program made by the toolbar's New Program on the project's Motion
-    // Programs node, the project downloaded through the scanner, and the
-    // program's node clicked: the program, its page shown.
+    // Programs node and its lines typed, the project downloaded through the
+    // scanner, and the program's node clicked: the program, its page shown.
     void NewProgramDownloadedAndShown(ZentarBaseDoc* made, UApp3Program*& program,
                                       std::initializer_list<const char*> lines = {}) {
         ZentarView* view = ViewOf(made);
         ASSERT_FALSE(NewProgramTyped(made, lines).isEmpty());
-        UApp3CommonInstances* programs = ProgramsOf(made);
-
         ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
         // The download builds the project's tree anew: the program's node is looked up again.
-        programs = ProgramsOf(made);
+        UApp3CommonInstances* programs = ProgramsOf(made);
         ASSERT_NE(programs, nullptr);
         ASSERT_EQ(programs->Instances().size(), 1u);
         const std::string caption = programs->Instances()[0]->GetCaption();
