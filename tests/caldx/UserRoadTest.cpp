@@ -1081,8 +1081,8 @@ TEST_F(UserRoad, OnlineWhereAmIShowsTheStatementTheDrivesProgramStandsAt) {
 // Online to the drive scripts/run started, its enable input on: an index
 // added with Indexes' New Index and given its distance and velocity on its
 // page, two user variables chosen on the User Variables page, and a program
-// typed on its page that runs the index, adds to a variable once the index
-// is complete, and waits. Downloaded, the editor's Run runs the program on
+// typed on its page that runs the index, adds to a variable in a loop once
+// the index is complete, and waits. Downloaded, the editor's Run runs the program on
 // the drive: the Status page's position feedback moves on from where it
 // stood, the drive reports the variable the program set, and the editor's
 // where-am-I shows the wait the program stands at; the editor's Stop ends
@@ -1110,9 +1110,9 @@ TEST_F(UserRoad, OnlineAProgramTypedInTheEditorMovesTheAxisAndSetsAVariable) {
     QTest::keyClick(count, Qt::Key_Down);
     QTest::keyClick(count, Qt::Key_Down);
     ASSERT_EQ(count->currentText(), QStringLiteral("2"));
-    const QString caption = NewProgramTyped(made, {"' the index, then a count", "Index.0.Initiate",
-                                                   "Wait For Index.0.CommandComplete", "Var.1.Value = Var.1.Value + 12",
-                                                   "Wait For Time 600"});
+    const QString caption =
+        NewProgramTyped(made, {"' the index, then a count", "Index.0.Initiate", "Wait For Index.0.CommandComplete",
+                               "For Count = 1 To 3", "Var.1.Value = Var.1.Value + 4", "Next", "Wait For Time 600"});
     ASSERT_FALSE(caption.isEmpty());
     ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
 
@@ -1147,8 +1147,8 @@ TEST_F(UserRoad, OnlineAProgramTypedInTheEditorMovesTheAxisAndSetsAVariable) {
     editor->SetCaret(1, 0);
     ASSERT_TRUE(ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
-    EXPECT_EQ(program->GetWhereAmILine(), 5) << editor->WholeText();
-    EXPECT_EQ(editor->CaretLine(), 5);
+    EXPECT_EQ(program->GetWhereAmILine(), 7) << editor->WholeText();
+    EXPECT_EQ(editor->CaretLine(), 7);
 
     // The Status page shows the axis where the index took it: its distance on.
     ASSERT_NO_FATAL_FAILURE(Open(view, "Status"));
@@ -1164,7 +1164,7 @@ TEST_F(UserRoad, OnlineAProgramTypedInTheEditorMovesTheAxisAndSetsAVariable) {
     EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Program.AnyActive") == 0; }));
     editor->SetCaret(1, 0);
     ASSERT_TRUE(ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
-    EXPECT_EQ(program->GetWhereAmILine(), 5);
+    EXPECT_EQ(program->GetWhereAmILine(), 7);
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     Quit();
