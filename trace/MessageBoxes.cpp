@@ -26,7 +26,11 @@ int Show(const std::string& text, UINT type, UINT helpId) {
     return plat::MessageBox(text, LoadMessageString(kAppTitle), type, helpId);
 }
 
+// A box whose solution is empty (none given, or a text the table lacks)
+// shows the problem alone rather than a "Possible Solution:" heading with
+// nothing under it.
 std::string Compose(const std::string& problem, const std::string& solution) {
+    if (solution.find_first_not_of(" \t\r\n") == std::string::npos) return problem;
     return problem + "\n\n" + LoadMessageString(kPossibleSolution) + solution;
 }
 

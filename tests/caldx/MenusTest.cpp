@@ -989,7 +989,7 @@ TEST_F(MenusTest, TheGraphNodeShowsItsPageFromTheProjectTree) {
     const size_t shown = boxes.size();
     page->OnPrint();
     ASSERT_EQ(boxes.size(), shown + 1);
-    EXPECT_EQ(boxes.back().rfind("The plot is not available for printing", 0), 0u) << boxes.back();
+    EXPECT_EQ(boxes.back(), "The plot is not available for printing");
     Shot(frame, "graph_page_program.png");
 }
 

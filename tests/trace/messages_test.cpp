@@ -56,6 +56,15 @@ TEST(MessageBoxes, CompositionButtonsIconsAndHelpIds) {
         {YesNoBox(14129), LoadMessageString(14129), MB_YESNO | MB_ICONQUESTION, 14129},
         {YesNoBox("yn", 13), "yn", MB_YESNO | MB_ICONQUESTION, 13},
         {YesNoCancelBox(14129), LoadMessageString(14129), MB_YESNOCANCEL | MB_ICONQUESTION, 14129},
+        // No solution to give (an empty text, blanks, an id the table lacks): the problem alone,
+        // without a heading over nothing.
+        {WarningBox("The plot is not available for printing", 0, ""), "The plot is not available for printing",
+         MB_OK | MB_ICONEXCLAMATION, 0},
+        {WarningBox("W", 14, "  \n"), "W", MB_OK | MB_ICONEXCLAMATION, 14},
+        {WarningBox("W", 15, 14419u), "W", MB_OK | MB_ICONEXCLAMATION, 15},
+        {WarningBox(14158, 14440), p14158, MB_OK | MB_ICONEXCLAMATION, 14158},
+        {ErrorBox("E", 16, nullptr), "E", MB_OK | MB_ICONSTOP, 16},
+        {ErrorBox(14158, 14419), p14158, MB_OK | MB_ICONSTOP, 14158},
     };
     ASSERT_EQ(boxes.Shown().size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {

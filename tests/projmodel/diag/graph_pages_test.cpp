@@ -259,7 +259,8 @@ TEST_F(GraphPages, NodeOwnsItsGraphWindowAndPrintsItsChart) {
     size_t shown = boxes.Shown().size();
     page->OnPrint();
     ASSERT_EQ(boxes.Shown().size(), shown + 1);
-    EXPECT_EQ(boxes.Shown().back().text.rfind("The plot is not available for printing", 0), 0u);
+    // The box says so and nothing more: it has no solution to offer.
+    EXPECT_EQ(boxes.Shown().back().text, "The plot is not available for printing");
 
     page->OnButtonPlot();
     ASSERT_NE(node->GetGraphWindow(), nullptr);
