@@ -3,6 +3,8 @@
 #include "altmodel/calc/QdGuiThread.h"
 #include "viewkit/editors/SvcChart.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -71,8 +73,14 @@ int CalcQdIndexGraph::Invoke() {
     m_pChart->SetYTitle(title);
     m_pChart->SetXTitle("Time [Seconds]");
     for (unsigned short i = 0; i < decimals && i < 15; ++i) maxSpeed /= 10.0;
+    // The motor's top speed with a little room above; a project whose motor is
+    // defined within the application has none, and the axis then fits the
+    // profile itself, as it does when the profile runs faster than the motor.
     const double top = maxSpeed * 1.05;
-    if (top > 0) m_pChart->SetYRange(sign < 0 ? -top : 0.0, sign < 0 ? 0.0 : top);
+    if (top > 0 && top >= std::abs(peak))
+        m_pChart->SetYRange(sign < 0 ? -top : 0.0, sign < 0 ? 0.0 : top);
+    else
+        m_pChart->SetYRangeWithMargin(std::min(0.0, peak * sign), std::max(0.0, peak * sign));
     m_pChart->Refresh();
     m_pChart->update();
     _ExitInvoke();

@@ -110,9 +110,44 @@ TEST(QdIndexGraph, TheProfileOfOneIndex) {
         EXPECT_DOUBLE_EQ(chart.Data(0)[i].x(), expected[i].x()) << i;
         EXPECT_DOUBLE_EQ(chart.Data(0)[i].y(), expected[i].y()) << i;
     }
+    // The velocity axis reaches the motor's top speed (300.0 at one decimal) and a little above.
+    EXPECT_NEAR(chart.YRange().first, -315.0, 1e-9);
+    EXPECT_NEAR(chart.YRange().second, 0.0, 1e-9);
     chart.show();
     Shot(&chart, "qd_index_profile");
     graph.ReleaseRegistry();
+}
+
+// The velocity axis of a project without a motor top speed (its motor defined
+// within the application) or whose profile runs faster than the motor fits
+// the profile; it is not left at a height of 1.
+TEST(QdIndexGraph, TheVelocityAxisFitsTheProfileWithoutAMotorTopSpeed) {
+    vkt::AppInit init;
+    struct Case { double maxSpeed, peak, dist, low, high; } cases[] = {
+        {0.0, 100.0, 10.0, -2.0, 102.0},      // no top speed: the peak and a fiftieth of it each way
+        {0.0, 100.0, -10.0, -102.0, 2.0},     // backwards
+        {500.0, 100.0, 10.0, -2.0, 102.0},    // top speed 50.0: below the profile's peak
+        {3000.0, 100.0, 10.0, 0.0, 315.0},    // top speed 300.0 and a little room
+    };
+    for (const Case& c : cases) {
+        QdRegistry reg(14, 30);
+        auto set = [&](RegistryIdType id, TqlVariant v) { reg.Set({0x5007, 0x8002, id}, v); };
+        set(0x2124, 0.1);
+        set(0x2125, 0.2);
+        set(0x2126, 0.1);
+        set(0x2122, c.peak);
+        set(0x2006, c.dist);
+        reg.Set({0x50AD, 0x206E}, 1);
+        reg.Set({0x507E, 0x211B}, c.maxSpeed);
+        SvcChart chart(SvcChart::LineGraph, nullptr, 44241);
+        CalcQdIndexGraph graph;
+        graph.SetRegistry(&reg);
+        graph.SetInstance(2);
+        graph.SetGraph(&chart);
+        EXPECT_NEAR(chart.YRange().first, c.low, 1e-9) << c.maxSpeed << " " << c.dist;
+        EXPECT_NEAR(chart.YRange().second, c.high, 1e-9) << c.maxSpeed << " " << c.dist;
+        graph.ReleaseRegistry();
+    }
 }
 
 }  // namespace
