@@ -18,6 +18,7 @@
 #include "altmodel/CUAppQd.h"
 #include "corelib/IRegistry.h"
 #include "tests/caldx/MenuDriver.h"
+#include "tests/caldx/UserHands.h"
 #include "tests/registry/WholeTransfer.h"
 #include "viewkit/CoSvcTreeCtrl.h"
 #include "zentar/CZentarFileSave.h"
@@ -29,6 +30,7 @@
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QApplication>
+#include <QComboBox>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -396,6 +398,92 @@ TEST(ProjectRoundTrip, EachExKindIsMadeSavedAndOpenedAgainWithItsSettings) {
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete app.Frame();
+}
+
+// The Setup page's Drive Type list of each register-mapped kind offers the
+// drives of its family by name and shows a new project's drive by its name;
+// the drive a user chooses in the list is kept by File > Save and shown again
+// by the project File > Open brings back.
+TEST(ProjectRoundTrip, EachRegisterMappedKindsDriveTypeIsChosenByNameAndKept) {
+    static RegistryIdType kDriveType[] = {0x50A9, 0x20F0, 0};  // Setup.DriveType
+    const std::vector<std::string> wyb = {"Wyb202", "Wyb203", "Wyb205"}, wyi = {"Wyi202", "Wyi203", "Wyi205"},
+                                   vyxb = {"Vyx202B", "Vyx204B", "Vyx206B", "Vyx209B", "Vyx216B"},
+                                   vyxi = {"Vyx202I", "Vyx204I", "Vyx206I", "Vyx209I", "Vyx216I"},
+                                   ovd = {"Ovd404", "Ovd407", "Ovd410", "Ovd420", "Ovd434"};
+    struct Kind {
+        const char* newName;
+        UINT templateId;
+        const char* ext;
+        const std::vector<std::string>& offered;
+        const char* chosen;
+        long value;
+    };
+    const Kind kinds[] = {
+        {"Wyb Setup", 3314, ".ex", wyb, "Wyb205", 3},
+        {"Wyi Setup", 3315, ".ex", wyi, "Wyi203", 2},
+        {"WyiDn Setup", 3316, ".ex", wyi, "Wyi205", 3},
+        {"Vyx-B Setup", 3318, ".vyx", vyxb, "Vyx216B", 5},
+        {"Vyx-I Setup", 3319, ".vyx", vyxi, "Vyx209I", 4},
+        {"Vyx-IDN Setup", 3320, ".vyx", vyxi, "Vyx204I", 2},
+        {"Ovm Setup", 3323, ".ex", ovd, "Ovd420", 14},
+        {"Ovm with Kor-2 Setup", 3324, ".ex", ovd, "Ovd434", 15},
+    };
+    App();
+    TempHome home;
+    home.WriteIni("[General]\nM1=0\nM2=0\nM3=0\n");  // the older drives are hidden by default
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    std::string chosen;
+    AServerApp app(OpeningChosen("CaldxDriveTypeNames-", chosen));
+    MainFrame* frame = Started(app, QSize(1024, 700));
+    ASSERT_NE(frame, nullptr);
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.newName);
+        QdMultiDocTemplate* tmpl = FindTemplate(app, k.templateId);
+        ASSERT_NE(tmpl, nullptr);
+        ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QString::fromLatin1(k.newName));
+        ASSERT_NE(made, nullptr);
+        auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+        QComboBox* list = hands::LabelledList(view, QStringLiteral("Drive Type"));
+        ASSERT_NE(list, nullptr);
+        std::vector<std::string> offered;
+        for (int i = 0; i < list->count(); ++i) offered.push_back(list->itemText(i).toStdString());
+        EXPECT_EQ(offered, k.offered);
+        // A new project's drive is one of its family's, shown by its name.
+        EXPECT_NE(std::find(k.offered.begin(), k.offered.end(), list->currentText().toStdString()), k.offered.end())
+            << list->currentText().toStdString();
+        ASSERT_TRUE(hands::Enter(view, QStringLiteral("Drive Type"), QString::fromLatin1(k.chosen)));
+        TqlVariant type;
+        ASSERT_EQ(made->GetRegistry()->GetAttribute(kDriveType, ATTR_cvxValue, type), S_OK);
+        EXPECT_EQ(static_cast<long>(type), k.value);
+
+        const std::string path = home.File(std::string("drive_type_") + std::to_string(k.templateId) + k.ext);
+        std::filesystem::remove(path);
+        CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
+            dlg.Answer(path, FALSE);
+            return true;
+        });
+        ASSERT_TRUE(menus::Choose(frame, "&File", "&Save"));
+        CZentarFileSave::SetAnswerer({});
+        ASSERT_TRUE(std::filesystem::exists(path));
+        ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+        chosen = path;
+        ZentarBaseDoc* opened = OpenedAgain(frame, tmpl);
+        ASSERT_NE(opened, nullptr);
+        ASSERT_EQ(opened->GetRegistry()->GetAttribute(kDriveType, ATTR_cvxValue, type), S_OK);
+        EXPECT_EQ(static_cast<long>(type), k.value);
+        auto* again = dynamic_cast<ZentarView*>(opened->GetFirstView());
+        ASSERT_NE(again, nullptr);
+        ASSERT_TRUE(hands::ClickNode(again, QStringLiteral("Setup")));
+        EXPECT_EQ(hands::Shown(again, QStringLiteral("Drive Type")), k.chosen);
+        ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+        std::filesystem::remove(path);
+    }
+    EXPECT_EQ(Unexpected(boxes), "");
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
 }
 
 // An XML project of each register-mapped kind, every value its file keeps
