@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -26,6 +27,25 @@
 namespace plat {
 
 namespace {
+
+// A text without an id of its own names the control beside it, and no page
+// can grey it: it greys and comes back with that control.
+class LabelFollowsControl : public QObject {
+public:
+    LabelFollowsControl(QLabel* label, QWidget* control) : QObject(label), m_label(label) {
+        control->installEventFilter(this);
+        Follow(control);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) Follow(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    // The control's own state: a container that greys both greys them alike.
+    void Follow(QWidget* control) { m_label->setEnabled(!control->testAttribute(Qt::WA_Disabled)); }
+    QLabel* m_label;
+};
 
 QWidget* MakeButton(const DialogItem& item, const QString& text, QWidget* parent) {
     switch (item.style & BS_TYPEMASK) {
@@ -243,7 +263,8 @@ QSize CreateTemplateItems(const DialogTemplate& t, QWidget* container) {
     // the next one, not across the whole window.
     QButtonGroup* radios = nullptr;
     // A text names the control that follows it on its row: it becomes that
-    // control's buddy, and shows and hides with it.
+    // control's buddy, and shows and hides with it; one without an id of its
+    // own greys with it too.
     QLabel* naming = nullptr;
     QRect namingRect;
     for (const DialogItem& item : t.items) {
@@ -261,8 +282,10 @@ QSize CreateTemplateItems(const DialogTemplate& t, QWidget* container) {
         // Items without WS_VISIBLE start hidden; the others show with their container.
         if (!(item.style & WS_VISIBLE)) w->hide();
         if (naming && !qobject_cast<QLabel*>(w) && !qobject_cast<QGroupBox*>(w) &&
-            namingRect.center().y() >= r.top() && namingRect.center().y() <= r.bottom() && namingRect.left() < r.left())
+            namingRect.center().y() >= r.top() && namingRect.center().y() <= r.bottom() && namingRect.left() < r.left()) {
             naming->setBuddy(w);
+            if (ControlId(naming) == -1 || ControlId(naming) == 0xFFFF) new LabelFollowsControl(naming, w);
+        }
         naming = nullptr;
         if (auto* l = qobject_cast<QLabel*>(w)) {
             naming = l;

@@ -500,6 +500,10 @@ int vmDriveEncoder::_UpdateControls() {
         all(kVectorData, !useFile, -1);
         EnableControl(kWriteVector, !useFile);
     }
+    // A drive mode with neither motor (a new project's 0) says nothing of a
+    // motor defined within the application: the note would stand beside a
+    // ticked motor-file switch.
+    if (mode != 2 && mode != 3) ShowControl(kNote, false);
     if (rev > 33) {
         const int type = RegistryType();
         const long drive = setup::ValueAt(reg, {kMotorAxis, kDriveType});

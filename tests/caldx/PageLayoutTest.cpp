@@ -12,7 +12,11 @@
 // (and the one chosen is kept), the motor data the drive reports back take no
 // typing, and the Gearing page shows no spare parameter titled by its type;
 // an option-module project's two analog input nodes are named apart; the
-// tree's top row keeps its caption when the Setup page's blank Name is left.
+// tree's top row keeps its caption when the Setup page's blank Name is left;
+// a value's label greys with its field, and a register-mapped Home page shows
+// the offset type once, as its radio buttons; an option-module Motor tab
+// notes a motor defined within the application only beside an unticked
+// motor-file switch.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -434,6 +438,124 @@ TEST_P(PageLayout, TheTreesTopRowShowsTheAxisNameOrItsCaption) {
     EXPECT_EQ(plat::TrimRight(hands::Shown(view, QStringLiteral("Name"))), "Feeder");
     EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
     }
+
+// A value's label greys with its field: on the Kor-3 Position page the
+// following error limit and the rotary rollover position, whose labels no
+// rule of the page names, grey and come back with their fields as their
+// enables are clicked. A register-mapped drive's Home page shows the offset
+// type once, as its two radio buttons (no bare number beside them): the one
+// clicked enables the specified offset with its label and is kept by Save As
+// and Open.
+TEST_P(PageLayout, LabelsGreyWithTheirFieldsAndTheHomeOffsetTypeShowsOnce) {
+    MainFrame* frame = Start("offset.Vyx");
+    ASSERT_NE(frame, nullptr);
+    // The label of that text the page shows and the check box or radio button of that text.
+    auto label = [](QWidget* page, const char* text) -> QLabel* {
+        for (QLabel* l : page->findChildren<QLabel*>())
+            if (l->isVisibleTo(page) && l->text() == QLatin1String(text)) return l;
+        return nullptr;
+    };
+    auto button = [](QWidget* page, const char* text) -> QAbstractButton* {
+        for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(page) && b->text() == QLatin1String(text)) return b;
+        return nullptr;
+    };
+    auto click = [](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->height() / 2, b->height() / 2)); };
+
+    ZentarView* view = NewProjectShown(3290, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Position")));
+    QWidget* page = PageOf(view);
+    ASSERT_NE(page, nullptr);
+    const struct { const char* enable; const char* value; } pairs[] = {
+        {"Following Error Enable", "Following Error Limit"},
+        {"Rotary Rollover Enable", "Rotary Rollover Posn"},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.value);
+        QAbstractButton* enable = button(page, p.enable);
+        QLabel* text = label(page, p.value);
+        QLineEdit* field = hands::Field(view, QString::fromLatin1(p.value));
+        ASSERT_NE(enable, nullptr) << ShownTexts(page).join(", ").toStdString();
+        ASSERT_NE(text, nullptr) << ShownTexts(page).join(", ").toStdString();
+        ASSERT_NE(field, nullptr);
+        for (int n = 0; n < 2; ++n) {
+            const bool was = field->isEnabled();
+            click(enable);
+            ASSERT_TRUE(ProcessUntil([&] { return field->isEnabled() != was; })) << "the enable did not change the field";
+            EXPECT_EQ(text->isEnabled(), field->isEnabled());
+        }
+    }
+    app->CloseAllDocuments(TRUE);
+
+    view = NewProjectShown(VyxDoc::kTemplateVyxI, QStringLiteral("Vyx-I Setup"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Home")));
+    page = PageOf(view);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ShownTexts(page).count(QStringLiteral("Offset Type")), 0) << ShownTexts(page).join(", ").toStdString();
+    QAbstractButton* specified = button(page, "Use the Specified Offset");
+    QAbstractButton* calculated = button(page, "Use the Calculated Offset");
+    ASSERT_NE(specified, nullptr) << ShownTexts(page).join(", ").toStdString();
+    ASSERT_NE(calculated, nullptr);
+    QLineEdit* offset = hands::Field(view, QStringLiteral("Specified Offset"));
+    QLabel* offsetText = label(page, "Specified Offset");
+    ASSERT_NE(offset, nullptr);
+    ASSERT_NE(offsetText, nullptr);
+    EXPECT_TRUE(calculated->isChecked()) << "a new project's offset type is 0, the calculated offset";
+    EXPECT_FALSE(offset->isEnabled());
+    EXPECT_FALSE(offsetText->isEnabled());
+    click(specified);
+    ASSERT_TRUE(ProcessUntil([&] { return specified->isChecked() && offset->isEnabled(); }));
+    EXPECT_TRUE(offsetText->isEnabled());
+
+    view = SavedClosedAndOpened(frame);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Home")));
+    page = PageOf(view);
+    ASSERT_NE(page, nullptr);
+    specified = button(page, "Use the Specified Offset");
+    ASSERT_NE(specified, nullptr);
+    EXPECT_TRUE(specified->isChecked()) << "the offset type clicked was not kept";
+    EXPECT_TRUE(hands::Field(view, QStringLiteral("Specified Offset"))->isEnabled());
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
+}
+
+// An option-module project's Motor tab says the motor is defined within the
+// application only when the motor-file switch of its drive mode's motor is
+// off: a new project, whose drive mode is neither servo nor vector, shows the
+// switch ticked and no such note; in vector mode (2, typed as Drive Mode) the
+// note comes when the switch is clicked off.
+TEST_P(PageLayout, OptionModuleMotorNoteStandsOnlyBesideAnUntickedMotorFileSwitch) {
+    MainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ZentarView* view = NewProjectShown(3303, QStringLiteral("Ostrel Rk Setup"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Drive Encoder")));
+    QWidget* page = PageOf(view);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ChooseTab(page, QStringLiteral("Motor")));
+    const QString note = QStringLiteral("Motor is defined within the application");
+    auto useDdf = [&]() -> QAbstractButton* {
+        for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(page) && b->text() == QLatin1String("Use DDF")) return b;
+        return nullptr;
+    };
+    ASSERT_NE(useDdf(), nullptr) << ShownTexts(page).join(", ").toStdString();
+    EXPECT_TRUE(useDdf()->isChecked());
+    EXPECT_FALSE(ShownTexts(page).contains(note)) << "the note stands beside a ticked switch";
+
+    ASSERT_TRUE(hands::Enter(view, QStringLiteral("Drive Mode"), QStringLiteral("2")));
+    ASSERT_NO_FATAL_FAILURE(ChooseTab(page, QStringLiteral("Motor")));
+    QAbstractButton* box = useDdf();
+    ASSERT_NE(box, nullptr) << ShownTexts(page).join(", ").toStdString();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_FALSE(ShownTexts(page).contains(note));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+    ASSERT_TRUE(ProcessUntil([&] { return !box->isChecked() && ShownTexts(page).contains(note); }))
+        << ShownTexts(page).join(", ").toStdString();
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
+}
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PageLayout, ::testing::ValuesIn(kSizes), [](const auto& info) {
     return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
