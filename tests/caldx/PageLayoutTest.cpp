@@ -442,10 +442,11 @@ TEST_P(PageLayout, TheTreesTopRowShowsTheAxisNameOrItsCaption) {
 // A value's label greys with its field: on the Kor-3 Position page the
 // following error limit and the rotary rollover position, whose labels no
 // rule of the page names, grey and come back with their fields as their
-// enables are clicked. A register-mapped drive's Home page shows the offset
-// type once, as its two radio buttons (no bare number beside them): the one
-// clicked enables the specified offset with its label and is kept by Save As
-// and Open.
+// enables are clicked. A home's offset type and action on the sensor show as
+// their radio buttons only, with no bare number beside them, and so does a
+// register-mapped drive's Home page its offset type: the button clicked
+// enables the specified offset with its label and is kept by Save As and
+// Open.
 TEST_P(PageLayout, LabelsGreyWithTheirFieldsAndTheHomeOffsetTypeShowsOnce) {
     MainFrame* frame = Start("offset.Vyx");
     ASSERT_NE(frame, nullptr);
@@ -486,6 +487,13 @@ TEST_P(PageLayout, LabelsGreyWithTheirFieldsAndTheHomeOffsetTypeShowsOnce) {
             EXPECT_EQ(text->isEnabled(), field->isEnabled());
         }
     }
+    // A home's offset type and action on the sensor show as their radio buttons only.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Home #0")));
+    page = PageOf(view);
+    ASSERT_NE(page, nullptr);
+    for (const char* once : {"Offset Type", "On Sensor Action"})
+        EXPECT_EQ(ShownTexts(page).count(QLatin1String(once)), 0) << once << ": " << ShownTexts(page).join(", ").toStdString();
+    EXPECT_NE(button(page, "Offset Type = 1"), nullptr) << ShownTexts(page).join(", ").toStdString();
     app->CloseAllDocuments(TRUE);
 
     view = NewProjectShown(VyxDoc::kTemplateVyxI, QStringLiteral("Vyx-I Setup"));
