@@ -158,6 +158,8 @@ TEST_F(QdSim, TheProjectOnlineToTheDriveShowsItsTreeAndPagesAndPrintsItsReport) 
 // typed value into the project.
 TEST_F(QdSim, OnlineTheDrivesReadingsRefuseTypingWhileASettingTakesIt) {
     plat::ScopedMessageBoxAnswer boxes(IDOK);
+    // The drive's shunt power reading, in holding registers 1565 and 1566.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":1565,"values":[0,37]})"));
     ASSERT_TRUE(Until([&] { return uapp.GetOnlineStatus() == 1; }));
     conn.reg->GetRegistryInterface()->InvokeAllCalcs();  // the document's release of polling
     auto number = [&](const RegistryIdType* at) {
@@ -177,12 +179,24 @@ TEST_F(QdSim, OnlineTheDrivesReadingsRefuseTypingWhileASettingTakesIt) {
         const char* what;
         UINT id;
         const RegistryIdType* address;
-    } readings[] = {{"bus voltage", 47138, bus}, {"shunt power", 47152, shunt}};
+        long raw;  // what the drive holds
+    } readings[] = {{"bus voltage", 47138, bus, 480}, {"shunt power", 47152, shunt, 37}};
     for (const auto& r : readings) {
         SCOPED_TRACE(r.what);
         QLineEdit* field = qdtest::ShownField(pv, r.id);
         ASSERT_NE(field, nullptr);
         EXPECT_TRUE(field->isReadOnly());
+        // The page's polls bring the drive's reading to the project and the
+        // field first: one arriving while the keys are typed is no typed change.
+        TqlVariant lsb;
+        const bool scaled = conn.reg->GetRegistryInterface()->GetAttribute(r.address, ATTR_LSBDigits, lsb) == S_OK;
+        double scale = 1;
+        for (long d = scaled ? static_cast<long>(lsb) : 0; d > 0; --d) scale *= 10;
+        ASSERT_TRUE(Until([&] {
+            bool ok = false;
+            const double shown = field->text().toDouble(&ok);
+            return number(r.address) == r.raw && ok && std::abs(shown * scale - static_cast<double>(r.raw)) < 0.5;
+        })) << number(r.address) << " shown as " << field->text().toStdString();
         const QString shown = field->text();
         const long held = number(r.address);
         qdtest::TypeOver(field, "7");
