@@ -603,12 +603,15 @@ TEST_P(RegIoSim, TheRegistryThreadAnswersWhileARegistryBoxIsUp) {
                 if (watching.changed.Wait(60000) != WAIT_OBJECT_0) break;
                 watching.changed.Reset();
             }
-            // A read asked for by another thread is answered too.
-            Store({kAxis, kPosnFeedback}, "000000" + std::to_string(++device));
+            // A read asked for by another thread is answered too. It reads a
+            // setting: a direct read of a value whose poll read is out fails
+            // at once by design, and the polls go on meanwhile.
+            Store({kUnits, kDecimal}, "00" + std::to_string(++device));
             auto read = std::async(std::launch::async, [&] {
                 TqlVariant v;
-                return reg->_ReadDirect(decimal, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0) == S_OK ? static_cast<int>(v)
-                                                                                                 : -2;
+                return reg->_ReadDirect(Addr{kUnits, kDecimal}, v, CoRegistry::ONLINE_CVX_VALUE, 1, 0) == S_OK
+                           ? static_cast<int>(v)
+                           : -2;
             });
             if (read.wait_for(std::chrono::seconds(60)) == std::future_status::ready) answered = read.get();
             else answered = -1, read.wait();
@@ -621,7 +624,7 @@ TEST_P(RegIoSim, TheRegistryThreadAnswersWhileARegistryBoxIsUp) {
         EXPECT_EQ(held, 0) << "the box came up while the registry's lock was held";
         EXPECT_EQ(seen, std::stoi(std::to_string(device - 1), nullptr, 16))
             << "the registry thread did not poll while the box was up";
-        // The device held "000000<device>", hexadecimal.
+        // The device held "00<device>", hexadecimal.
         EXPECT_EQ(answered, std::stoi(std::to_string(device), nullptr, 16))
             << "the registry thread did not answer while the box was up";
     }
