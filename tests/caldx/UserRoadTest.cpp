@@ -1126,8 +1126,10 @@ TEST_F(UserRoad, OnlineAProgramTypedInTheEditorMovesTheAxisAndSetsAVariable) {
     ASSERT_NO_FATAL_FAILURE(Open(view, "Status"));
     QLineEdit* position = hands::Field(view, QStringLiteral("Posn Feedback"));
     ASSERT_NE(position, nullptr);
-    ASSERT_TRUE(ProcessUntil([&] { return !position->text().isEmpty(); }));
-    const QString stood = position->text();
+    // It shows where the drive stands (in revolutions at four decimals).
+    const double stood = static_cast<double>(ReadFromTheDrive(made, "MotorAxis.PosnFeedback")) / 10000;
+    auto shows = [&](double revs) { return std::abs(position->text().toDouble() - revs) < 0.00005; };
+    ASSERT_TRUE(ProcessUntil([&] { return shows(stood); })) << position->text().toStdString() << " for " << stood;
     ASSERT_EQ(ReadFromTheDrive(made, "Var.1.Value"), 0);
 
     CoSvcObjEditCtrl* editor = ShowProgram(view, caption);
@@ -1154,8 +1156,7 @@ TEST_F(UserRoad, OnlineAProgramTypedInTheEditorMovesTheAxisAndSetsAVariable) {
     ASSERT_NO_FATAL_FAILURE(Open(view, "Status"));
     position = hands::Field(view, QStringLiteral("Posn Feedback"));
     ASSERT_NE(position, nullptr);
-    EXPECT_TRUE(ProcessUntil([&] { return std::abs(position->text().toDouble() - stood.toDouble() - 0.5) < 0.00005; }))
-        << stood.toStdString() << " then " << position->text().toStdString();
+    EXPECT_TRUE(ProcessUntil([&] { return shows(stood + 0.5); })) << stood << " then " << position->text().toStdString();
 
     // The editor's Stop ends the run where it stands.
     editor = ShowProgram(view, caption);
