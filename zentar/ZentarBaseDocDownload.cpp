@@ -171,6 +171,9 @@ BOOL ZentarBaseDoc::Download() {
                 ip = m_ipPath.substr(0, m_ipPath.find('='));
             SetPathState(title, ip, addresses, static_cast<DWORD>(m_scanDeviceType));
         }
+        // The drive's address the user took from the scanner is the
+        // project's own from now on: it is to be saved, whatever follows.
+        if (IsProjectModified()) m_downloadFromSaved = FALSE;
         _OpenQuietLine(progress, polling, kDownloadTrace);
 
         // Device checks.
@@ -535,7 +538,15 @@ void ZentarBaseDoc::_SendPagesToRegistry(bool stampSerialEE) {
 BOOL ZentarBaseDoc::_EndDownload(BOOL result, std::unique_ptr<StatusWnd>& progress,
                                  std::unique_ptr<PollingSuspension>& polling, const char* who) {
     if (progress) progress->DestroyWindow();
+    const bool targetModified = m_pRegistry->IsTargetModified() != S_FALSE;
+    const bool projectChanged = m_registry.IsProjectChanged();
     m_pRegistry->InvokeAllCalcs();
+    // The recalculation is no change of the user's: a project with nothing
+    // to save whose download was cancelled or refused still has nothing.
+    if (!result && m_downloadFromSaved) {
+        if (!targetModified) m_pRegistry->SetTargetModified(0);
+        if (!projectChanged) m_registry.ClearProjectChanged();
+    }
     polling.reset();
     if (m_pUApp) m_pUApp->PostDownload();
     // Only a project the device now holds is no longer a change of the

@@ -166,6 +166,8 @@ void ZentarBaseDoc::SetPathState(const char* title, const std::string& ip, CDWor
             }
             if (plat::MessageBox(_NoAddressText(working), {}, MB_YESNO | MB_ICONQUESTION) != IDYES || !_SetAddress(working))
                 throw UserAbort{};
+            // The project keeps the drive's address from now on: it is to be saved.
+            SetModifiedFlag(TRUE);
             addresses.assign(1, working);
         }
         if (working != addresses.front()) {

@@ -8,8 +8,10 @@
 // date with Convert; a fault the drive takes shown, reset and listed on the
 // Faults page; for a Kor-4, Vyx-P and option-module project,
 // Download, Feedhold, Reboot Drive, Disconnect and Reconnect, also after a
-// value typed online went to the drive with Update; and the Drive
-// Menu Watch Window of the Tools menu online to an option-module drive.
+// value typed online went to the drive with Update; the Drive
+// Menu Watch Window of the Tools menu online to an option-module drive; and
+// File > Close after a Download that did not reach the drive, or that took
+// the drive's address into the project.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -525,6 +527,119 @@ TEST_F(DeviceMenu, TheDriveMenuWatchReadsAndWritesTheHostDrivesParameters) {
 
     watch->close();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// A Kor-3, Kor-4 or option-module project with nothing to save still has
+// nothing to save after a Download that did not reach the drive: File > Close asks nothing
+// after No to the question whether to take the address of the drive found,
+// nor after the saved project's download that the enabled drive refuses.
+// The address taken from the scanner is the project's own: Close asks to
+// save it, whether the enabled drive then refuses the download or the
+// download reaches the drive.
+TEST_F(DeviceMenu, ADownloadThatChangedNothingLeavesNothingToSave) {
+    AServerApp app(InstanceNamed("CaldxDownloadUnchanged-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    int addressAnswer = IDNO;
+    plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+        for (const char* installation : {"Motor Definition file", "motor ddf files", "RkInitialize.ini"})
+            if (r.text.find(installation) != std::string::npos) return IDOK;
+        boxes.push_back(r.text);
+        if (r.text.find("the address of the drive found?") != std::string::npos) return addressAnswer;
+        if (r.text.rfind("Save changes to ", 0) == 0) return IDNO;
+        return (r.type & 0xF) == MB_YESNO ? IDYES : IDOK;
+    });
+
+    struct Case {
+        const char* name;
+        UINT templateId;
+        const char* drive;
+        WORD module;
+        const char* file;
+    } const kinds[] = {{"Kor-3 Setup", kKor3, "kor3", roundtrip::kKor3Module, "unchanged.kor3"},
+                       {"Kor-4 Setup", 3296, "kor4", roundtrip::kKor4Module, "unchanged.kor4"},
+                       {"Ostrel Rk Setup", 3303, "option_module", 0, "unchanged.VRO"}};
+    for (const Case& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        ASSERT_TRUE(sim.Cmd(std::string(R"({"cmd":")") + kind.drive + "\"}"));
+        QdMultiDocTemplate* tmpl = FindTemplate(app, kind.templateId);
+        ASSERT_NE(tmpl, nullptr);
+        const std::string path = home.File(kind.file);
+        SaveDialogAnswers saveAs(path);
+        const auto newProject = [&] {
+            ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QString::fromUtf8(kind.name));
+            EXPECT_NE(made, nullptr);
+            if (!made) return made;
+            EXPECT_TRUE(ProcessUntil([&] { return frame->GetMenuId() == kind.templateId; }));
+            if (kind.module) roundtrip::MakeDriveFor(sim, *made, kind.module);
+            return made;
+        };
+        const auto address = [](ZentarBaseDoc* d) {
+            CDWordArray a;
+            return d->_GetAddresses(a) && !a.empty() ? static_cast<int>(a.front()) : -1;
+        };
+        const auto download = [&](ZentarBaseDoc* d, int answer, bool enabled) {
+            ASSERT_TRUE(sim.Cmd(enabled ? R"({"cmd":"enable_input","on":true})" : R"({"cmd":"enable_input","on":false})"));
+            addressAnswer = answer;
+            boxes.clear();
+            PickFirstScannedDevice(nullptr, nullptr);
+            ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));
+            if (d->IsConnected()) ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+        };
+        // File > Close of the project: whether it asked to save it.
+        const auto closeAsked = [&] {
+            boxes.clear();
+            EXPECT_TRUE(menus::Choose(frame, "&File", "&Close"));
+            EXPECT_TRUE(ProcessUntil([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return tmpl->GetDocuments().empty();
+            }));
+            return Said("Save changes to ");
+        };
+
+        // No to the drive's address: nothing reached the project.
+        ZentarBaseDoc* doc = newProject();
+        ASSERT_NE(doc, nullptr);
+        const int untouched = WarmStarts();
+        ASSERT_NO_FATAL_FAILURE(download(doc, IDNO, false));
+        EXPECT_TRUE(Said("the address of the drive found?")) << AllBoxes();
+        EXPECT_EQ(WarmStarts(), untouched) << AllBoxes();
+        EXPECT_EQ(address(doc), 0);
+        EXPECT_FALSE(closeAsked()) << AllBoxes();
+
+        // Yes to it, and the enabled drive refuses the download.
+        doc = newProject();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_NO_FATAL_FAILURE(download(doc, IDYES, true));
+        EXPECT_TRUE(Said("while the drive is enabled")) << AllBoxes();
+        EXPECT_EQ(address(doc), 1);
+        EXPECT_TRUE(closeAsked()) << AllBoxes();
+
+        // A saved project with the drive's address typed, refused.
+        doc = newProject();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*doc));
+        std::filesystem::remove(path);
+        ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
+        ASSERT_TRUE(std::filesystem::exists(path));
+        ASSERT_FALSE(doc->IsProjectModified());
+        ASSERT_NO_FATAL_FAILURE(download(doc, IDYES, true));
+        EXPECT_TRUE(Said("while the drive is enabled")) << AllBoxes();
+        EXPECT_FALSE(closeAsked()) << AllBoxes();
+
+        // Yes to the drive's address, and the drive takes the project.
+        doc = newProject();
+        ASSERT_NE(doc, nullptr);
+        const int warmStarts = WarmStarts();
+        ASSERT_NO_FATAL_FAILURE(download(doc, IDYES, false));
+        EXPECT_EQ(WarmStarts(), warmStarts + 1) << AllBoxes();
+        EXPECT_EQ(address(doc), 1);
+        EXPECT_TRUE(closeAsked()) << AllBoxes();
+    }
+
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
     delete frame;

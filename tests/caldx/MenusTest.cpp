@@ -1677,10 +1677,10 @@ TEST_F(MenusTest, VariablesDraggedFromTheEditorsVariablesTreeMakeAProgramThatCom
     EXPECT_EQ(*codeBack.pTqlBytes, compiled);
 }
 
-// A new option-module project (each kind of the family) whose pages are
-// only shown, as a user looks through them, and whose Download the user
-// cancels in the scanner (no drive chosen) is no changed project: File >
-// Close asks nothing.
+// A new Kor-3, Kor-4 or option-module project (each kind of that family)
+// whose pages are only shown, as a user looks through them, and whose
+// Download the user cancels in the scanner (no drive chosen) is no changed
+// project: File > Close asks nothing.
 TEST_F(MenusTest, ANewProjectOnlyLookedAtAndNotDownloadedClosesWithoutAsking) {
     frame->resize(1100, 800);
     QTimer canceller;
@@ -1690,7 +1690,7 @@ TEST_F(MenusTest, ANewProjectOnlyLookedAtAndNotDownloadedClosesWithoutAsking) {
             dlg->reject();
     });
     canceller.start(50);
-    for (UINT kind : {3303u, 3326u, 3327u}) {
+    for (UINT kind : {3290u, 3296u, 3303u, 3326u, 3327u}) {
         SCOPED_TRACE(kind);
         ZentarBaseDoc* doc = NewProject(kind);
         ASSERT_NE(doc, nullptr);

@@ -260,6 +260,8 @@ BOOL CmpFamilyDoc::_DownloadPath(const CDWordArray& project, DWORD& device) {
             }
             if (plat::MessageBox(_NoAddressText(picked), {}, MB_YESNO | MB_ICONQUESTION) != IDYES || !_SetAddress(picked))
                 return FALSE;
+            // The project keeps the drive's address from now on: it is to be saved.
+            SetModifiedFlag(TRUE);
             first = picked;
         }
         if (picked != first) {
