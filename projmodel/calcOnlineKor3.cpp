@@ -3,6 +3,7 @@
 
 #include "platform/profile.h"
 #include "projmodel/CUAppKor3.h"
+#include "registry/VariantInt.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 
@@ -37,6 +38,28 @@ const CalcPublisherItem kTaskRow = {0, 1, 1, 6, 32000, kFamily, {20501, 0xC4FF, 
 const CalcPublisherItem kProfilerRow = {0, 1, 1, 6, 32000, kFamily, {20524, 0xC8FF, 8527, 0, 0}};
 const RegistryIdType kTaskCount[5] = {20501, 8213, 0, 0, 0};
 const RegistryIdType kProfilerCount[5] = {20524, 8213, 0, 0, 0};
+
+// Derived: a project that holds no motion profiler (a Kor-3 project holds
+// none) has no state word of the drive's motion to read. The drive reports
+// the motion of each of its motion objects by their CommandInProgress flag,
+// which the project's homes, indexes, jogs, gearing and torque mode hold:
+// the flags stand for the state word of profiler 0, by its kinds of motion
+// (homing 1, an index 2 and a jog 3 with their numbers, no motion 4,
+// gearing 7, torque mode 9). The rows, from the first motion row on: the
+// homes' flag (once for all homes), gearing's, torque mode's, each jog's,
+// then one row for each index number (0 to 254), filled for the indexes the
+// project holds, also those added while it is open.
+const CalcPublisherItem kHomeMotionRow = {0, 1, 1, 6, 32000, kFamily, {0x5013, 0x2557, 0, 0, 0}};
+const CalcPublisherItem kGearMotionRow = {0, 1, 1, 6, 32000, kFamily, {0x5039, 0x2557, 0, 0, 0}};
+const CalcPublisherItem kTorqueMotionRow = {0, 1, 1, 6, 32000, kFamily, {0x518A, 0x2557, 0, 0, 0}};
+const CalcPublisherItem kJogMotionRow = {0, 1, 1, 6, 32000, kFamily, {0x501D, 0xACFF, 0x2557, 0, 0}};
+const CalcPublisherItem kIndexMotionRow = {0, 1, 1, 6, 32000, kFamily, {0x5007, 0x80FF, 0x2557, 0, 0}};
+constexpr int kObjectMotionRows = 3;
+constexpr int kIndexNumbers = 0xFF;
+const RegistryIdType kIndexTableSize[5] = {0x5007, 0x2015, 0, 0, 0};
+constexpr UINT kHoming = 1, kIndexing = 2, kJogging = 3, kNoMotion = 4, kGearing = 7, kTorqueMode = 9;
+
+UINT MotionWord(UINT kind, int number = 0) { return (kind << 10) | (static_cast<UINT>(number) & 0x3FF); }
 
 }  // namespace
 
@@ -74,6 +97,16 @@ void calcOnlineKor3::_AquireInstanceRows(const CalcPublisherItem& templ, const s
     m_nInstance = 0;
 }
 
+std::vector<int> calcOnlineKor3::_HeldInstances(const RegistryIdType* templ) {
+    std::vector<int> found;
+    for (int n = 0; n <= 0xFE; ++n) {
+        RegistryIdType converted[5] = {};
+        if (m_pIRegistry->ConvertInstance(templ, converted, static_cast<unsigned short>(n)) == S_OK)
+            found.push_back(n);
+    }
+    return found;
+}
+
 void calcOnlineKor3::_FirstTimeInit() {
     if (!m_pIRegistry) return;
     m_aTasks = _Instances(kTaskCount, kTaskRow.address);
@@ -83,6 +116,65 @@ void calcOnlineKor3::_FirstTimeInit() {
     _AquireInstanceRows(kTaskRow, m_aTasks, m_nFirstTaskRow);
     m_nFirstProfilerRow = kFixedRows + static_cast<int>(m_aTasks.size());
     _AquireInstanceRows(kProfilerRow, m_aProfilers, m_nFirstProfilerRow);
+    m_aJogs.clear();
+    m_nFirstMotionRow = -1;
+    m_nIndexTableSize = -1;
+    if (!m_aProfilers.empty()) return;
+    m_aJogs = _HeldInstances(kJogMotionRow.address);
+    m_nFirstMotionRow = m_nFirstProfilerRow;
+    const std::vector<int> once{0};
+    _AquireInstanceRows(kHomeMotionRow, once, m_nFirstMotionRow);
+    _AquireInstanceRows(kGearMotionRow, once, m_nFirstMotionRow + 1);
+    _AquireInstanceRows(kTorqueMotionRow, once, m_nFirstMotionRow + 2);
+    _AquireInstanceRows(kJogMotionRow, m_aJogs, m_nFirstMotionRow + kObjectMotionRows);
+    // Every index number has its row from now on: the rows of indexes added
+    // later are filled in place, and the array is never resized while the
+    // status bar's readings of other threads look into it.
+    const size_t size = static_cast<size_t>(m_nFirstMotionRow + kObjectMotionRows) + m_aJogs.size() + kIndexNumbers;
+    if (m_apDataPublishers.size() < size) {
+        m_apDataPublishers.resize(size, nullptr);
+        m_abSubscribed.resize(size, 0);
+    }
+    _FollowTheIndexes();
+}
+
+void calcOnlineKor3::_FollowTheIndexes() {
+    if (m_nFirstMotionRow < 0 || !m_pIRegistry) return;
+    TqlVariant v;
+    int64_t size = 0;
+    if (FAILED(m_pIRegistry->GetAttribute(kIndexTableSize, ATTR_cvxValue, v)) || !VariantToInt64(v, size)) size = 0;
+    if (size == m_nIndexTableSize) return;
+    m_nIndexTableSize = size;
+    const int firstIndex = m_nFirstMotionRow + kObjectMotionRows + static_cast<int>(m_aJogs.size());
+    for (int n = 0; n < kIndexNumbers; ++n) {
+        const auto row = static_cast<size_t>(firstIndex + n);
+        if (row >= m_apDataPublishers.size() || m_apDataPublishers[row]) continue;
+        RegistryIdType converted[5] = {};
+        if (m_pIRegistry->ConvertInstance(kIndexMotionRow.address, converted, static_cast<unsigned short>(n)) != S_OK)
+            continue;
+        CalcPublisherItem rows[2] = {kIndexMotionRow, {-1, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0}}};
+        rows[0].index = firstIndex + n;
+        m_nInstance = static_cast<unsigned short>(n);
+        _AquireMorePublishers(rows);
+    }
+    m_nInstance = 0;
+}
+
+UINT calcOnlineKor3::_MotionOfTheObjects() {
+    const auto inProgress = [this](int row) {
+        int flag = 0;
+        return _Read(static_cast<unsigned>(row), flag, ATTR_cvxValue) && flag != 0;
+    };
+    if (inProgress(m_nFirstMotionRow)) return MotionWord(kHoming);
+    const int firstJog = m_nFirstMotionRow + kObjectMotionRows;
+    const int firstIndex = firstJog + static_cast<int>(m_aJogs.size());
+    for (int n = 0; n < kIndexNumbers; ++n)
+        if (inProgress(firstIndex + n)) return MotionWord(kIndexing, n);
+    for (size_t i = 0; i < m_aJogs.size(); ++i)
+        if (inProgress(firstJog + static_cast<int>(i))) return MotionWord(kJogging, m_aJogs[i]);
+    if (inProgress(m_nFirstMotionRow + 1)) return MotionWord(kGearing);
+    if (inProgress(m_nFirstMotionRow + 2)) return MotionWord(kTorqueMode);
+    return MotionWord(kNoMotion);
 }
 
 int calcOnlineKor3::Invoke() {
@@ -150,11 +242,18 @@ void calcOnlineKor3::_InvokeSpecial() {
         if (!_Read(static_cast<unsigned>(m_nFirstProfilerRow + static_cast<int>(i)), state, ATTR_cvxValue)) state = 0;
         m_pFamily->SetMotionState(state, static_cast<int>(i));
     }
+    if (m_nFirstMotionRow >= 0) {
+        _FollowTheIndexes();
+        m_pFamily->SetMotionState(_MotionOfTheObjects(), 0);
+    }
 }
 
 void calcOnlineKor3::_ReleaseAdditional() {
     m_aTasks.clear();
     m_aProfilers.clear();
+    m_aJogs.clear();
+    m_nFirstMotionRow = -1;
+    m_nIndexTableSize = -1;
     m_nFirstTaskRow = m_nFirstProfilerRow = kFixedRows;
 }
 

@@ -36,11 +36,25 @@ private:
     // Instances n below the count at countAddress that the template accepts.
     std::vector<int> _Instances(const RegistryIdType* countAddress, const RegistryIdType* templ);
     void _AquireInstanceRows(const CalcPublisherItem& templ, const std::vector<int>& instances, int firstRow);
+    // Instances n (0 to 254) the project holds at the template.
+    std::vector<int> _HeldInstances(const RegistryIdType* templ);
+    // The state word of the motion the drive runs, made from its motion
+    // objects' in-progress flags, for a project that holds no profiler.
+    UINT _MotionOfTheObjects();
+    // Rows for the indexes the project has come to hold since the last look
+    // (their table size changed).
+    void _FollowTheIndexes();
 
     CUAppKor3* m_pFamily = nullptr;
     std::vector<int> m_aTasks;
     std::vector<int> m_aProfilers;
     int m_nFirstTaskRow = kFixedRows;
     int m_nFirstProfilerRow = kFixedRows;
+    // The jogs whose in-progress flags stand for the profiler, read from the
+    // first motion row on (-1: the project holds a profiler), and the
+    // indexes' table size when their rows were last looked for.
+    std::vector<int> m_aJogs;
+    int m_nFirstMotionRow = -1;
+    int64_t m_nIndexTableSize = -1;
     std::atomic<int> m_nMarginLimit{9999999};
 };

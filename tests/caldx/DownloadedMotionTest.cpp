@@ -203,6 +203,9 @@ double ShownPosition(ZentarView* view) {
     return end && end != text.c_str() && *end == ' ' ? at : std::nan("");
 }
 
+// What the status line shows now; the line follows the drive's polled state.
+std::string StatusLine(MainFrame* frame) { return frame->StatusPane()->text().toStdString(); }
+
 // The index page's Initiate box, and its fields of the drive's state.
 constexpr int kInitiateBox = 41303, kInProgressField = 41289, kCompleteField = 41287;
 
@@ -271,10 +274,13 @@ TEST_F(DownloadedMotion, AnIndexTypedInUserUnitsRunsItsDistanceOnTheDriveAndCome
     ASSERT_NE(initiate, nullptr);
     ASSERT_TRUE(ProcessUntil([&] { return initiate->isEnabled(); })) << "Initiate stays greyed online";
     EXPECT_FALSE(Ticked(view));
+    EXPECT_TRUE(ProcessUntil([&] { return StatusLine(frame) == "Drive Ready and Idle"; })) << StatusLine(frame);
     QTest::mouseClick(initiate, Qt::LeftButton);
     EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8452") != start; })) << AllBoxes();
     EXPECT_TRUE(ProcessUntil([&] { return Ticked(view) && ShownBy(view, kInProgressField) == "1"; }))
         << "the page does not show the index running: " << ShownBy(view, kInProgressField).toStdString();
+    // The status line names the index the drive runs.
+    EXPECT_TRUE(ProcessUntil([&] { return StatusLine(frame) == "Index0,"; })) << StatusLine(frame);
     EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8298") == 0; }, 60000))
         << "the index does not end";  // MotorAxis.CommandingMotion
     // Half a revolution of the motor's 2048-line encoder, four counts a line,
@@ -286,6 +292,7 @@ TEST_F(DownloadedMotion, AnIndexTypedInUserUnitsRunsItsDistanceOnTheDriveAndCome
     EXPECT_TRUE(ProcessUntil([&] { return !Ticked(view) && ShownBy(view, kCompleteField) == "1"; }))
         << "the Initiate box stays ticked after the move";
     EXPECT_EQ(ShownBy(view, kInProgressField).toStdString(), "0");
+    EXPECT_TRUE(ProcessUntil([&] { return StatusLine(frame) == "Drive Ready and Idle"; })) << StatusLine(frame);
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     // The drive's command is no setting of the project's.
@@ -740,10 +747,14 @@ TEST_F(DownloadedMotion, AJogTypedOnItsPageIsSavedDownloadedRunByItsButtonsAndCo
         EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8271") == press.sign * velocity; }))
             << "the axis runs at " << DriveValue(sim, "20486,8271") << AllBoxes();  // MotorAxis.VelFeedback
         EXPECT_TRUE(ProcessUntil([&] { return (DriveValue(sim, "20486,8270") - from) * press.sign > 0; }));
+        // The status line names the jog the drive runs, and says the drive
+        // is idle once it stops.
+        EXPECT_TRUE(ProcessUntil([&] { return StatusLine(frame) == "Jog0,"; })) << StatusLine(frame);
         QTest::mouseRelease(button, Qt::LeftButton);
         EXPECT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8298") == 0; }))
             << "the jog does not stop";  // MotorAxis.CommandingMotion
         EXPECT_EQ(DriveValue(sim, "20486,8271"), 0);
+        EXPECT_TRUE(ProcessUntil([&] { return StatusLine(frame) == "Drive Ready and Idle"; })) << StatusLine(frame);
     }
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
@@ -1285,9 +1296,6 @@ QAbstractButton* ButtonOf(ZentarView* view, int id) {
 
 // The Kor-4 kind of File > New.
 constexpr UINT kKor4Template = 3296;
-
-// What the status line shows now; the line follows the drive's polled state.
-std::string StatusLine(MainFrame* frame) { return frame->StatusPane()->text().toStdString(); }
 
 TEST_F(DownloadedMotion, TheVirtualMasterAndGearingRunFromTheirPagesAndTheStatusLineTellsWhatTheDriveDoes) {
     const std::string path = home.File("mastered.kor4");

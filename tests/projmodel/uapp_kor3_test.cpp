@@ -186,6 +186,63 @@ TEST_F(Kor3Calc, AFaultReportIsHandedToTheGuiThreadAndTheRunGoesOn) {
     EXPECT_TRUE(reg.writes.empty());
 }
 
+// A registry whose instances are the ones it holds, as the program's
+// registry answers.
+class HeldInstancesRegistry : public Registry {
+public:
+    HRESULT ConvertInstance(const RegistryIdType* templ, RegistryIdType* out, unsigned short n) override {
+        const HRESULT r = Registry::ConvertInstance(templ, out, n);
+        return r == S_OK && !Find(out) ? S_FALSE : r;
+    }
+};
+
+// A project that holds no motion profiler (a Kor-3 project holds none): the
+// status line names the motion the drive runs by the in-progress flags of
+// the motion objects the project holds, an index added after the first run
+// among them, and says the drive is idle when none is set.
+TEST(Kor3StatusLine, WithoutAProfilerTheMotionObjectsTellWhatTheDriveRuns) {
+    HeldInstancesRegistry reg;
+    reg.interfaceRev = 13;
+    reg.Add(Addr({20515, 8528})).attrs[ATTR_cvxValue] = 1;  // online
+    reg.Add(Addr({20486, 8360})).attrs[ATTR_cvxValue] = 1;  // drive enabled
+    reg.Add(Addr({20524, 8213})).attrs[ATTR_cvxValue] = 0;  // no profiler
+    const Address home = Addr({0x5013, 0x2557}), gear = Addr({0x5039, 0x2557}), torque = Addr({0x518A, 0x2557});
+    for (const Address& a : {home, gear, torque}) reg.Add(a).attrs[ATTR_cvxValue] = 0;
+    for (RegistryIdType n = 0; n < 8; ++n) reg.Add(Addr({0x501D, static_cast<RegistryIdType>(0xAC00 + n), 0x2557})).attrs[ATTR_cvxValue] = 0;
+    const Address indexSize = Addr({0x5007, 0x2015});
+    reg.Add(indexSize).attrs[ATTR_cvxValue] = 0;
+    CUAppKor3 uapp;
+    calcOnlineKor3* calc = uapp.GetCalcOnlineKor3();
+    calc->SetRegistry(&reg);
+    ASSERT_EQ(calc->Invoke(), 1);
+    EXPECT_EQ(uapp.GetStatusText(), "Drive Ready and Idle");
+
+    // Index 3 added to the project.
+    const Address index3 = Addr({0x5007, 0x8003, 0x2557});
+    reg.Add(index3).attrs[ATTR_cvxValue] = 0;
+    reg.Find(indexSize.data())->attrs[ATTR_cvxValue] = 4;
+    calc->Invoke();
+    const struct {
+        Address flag;
+        const char* text;
+    } cases[] = {{home, "Homing,"},
+                 {index3, "Index3,"},
+                 {Addr({0x501D, 0xAC02, 0x2557}), "Jog2,"},
+                 {gear, "Gearing,"},
+                 {torque, "TorqueMode,"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TqlVariant on(1), off(0);
+        reg.Find(c.flag.data())->Set(nullptr, ATTR_cvxValue, on);
+        calc->Invoke();
+        EXPECT_EQ(uapp.GetStatusText(), c.text);
+        reg.Find(c.flag.data())->Set(nullptr, ATTR_cvxValue, off);
+        calc->Invoke();
+        EXPECT_EQ(uapp.GetStatusText(), "Drive Ready and Idle");
+    }
+    calc->ReleaseRegistry();
+}
+
 class Kor3Commands : public ::testing::Test {
 protected:
     void SetUp() override {
