@@ -625,10 +625,18 @@ HRESULT CoSvcTreeCtrl::SetImageList(const std::vector<QIcon>* list) {
 
 HRESULT CoSvcTreeCtrl::SetImageList(UINT bitmap) {
     if (!IsAttached() || !m_tree) return E_FAIL;
-    if (bitmap == m_bitmap && m_tree->Model().Images() == &m_ownImages) return S_OK;
-    std::shared_ptr<plat::ResModule> module = plat::ResModule::Load("Viewkit");
-    m_ownImages = plat::ImageStrip(module.get(), bitmap, 16);
+    if (bitmap == m_bitmap && m_module == m_bitmapModule && m_tree->Model().Images() == &m_ownImages) return S_OK;
+    // The bitmap of the resource module the page gave the control (a device
+    // family's tree images), else of this library's own module.
+    std::shared_ptr<plat::ResModule> own;
+    const plat::ResModule* module = m_module;
+    if (!module) {
+        own = plat::ResModule::Load("Viewkit");
+        module = own.get();
+    }
+    m_ownImages = plat::ImageStrip(module, bitmap, 16);
     m_bitmap = bitmap;
+    m_bitmapModule = m_module;
     m_tree->Model().SetImages(&m_ownImages);
     FitColumnsLater();
     return S_OK;

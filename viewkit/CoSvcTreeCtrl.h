@@ -224,6 +224,7 @@ private:
     int m_dragType = 1;
     int m_treeOption = 0;
     UINT m_bitmap = 0;
+    HINSTANCE m_bitmapModule = nullptr;  // the module m_bitmap was read from (null: this library's)
     std::vector<QIcon> m_ownImages;
     bool m_headerSorts = true;
     std::vector<int> m_sortImage;  // per column: -1 none, 0 ascending, 1 descending

@@ -1613,6 +1613,10 @@ TEST_F(MenusTest, VariablesDraggedFromTheEditorsVariablesTreeMakeAProgramThatCom
             empty += tree->model()->index(r, 0, top).data().toString().toStdString() + " ";
     EXPECT_EQ(empty, "");
     EXPECT_GT(folders, 20);
+    // Its variables carry the family's tree images, as the page's drag tree's do.
+    for (const std::vector<QString>& path : {std::vector<QString>{"Variables", "Jog", "Jog.1", "Vel"},
+                                             std::vector<QString>{"Variables", "Position", "BusVoltage"}})
+        EXPECT_FALSE(rowAt(path).data(Qt::DecorationRole).value<QIcon>().isNull()) << path.back().toStdString();
 
     // Each variable dragged from its row and let go just after the end of
     // the program's text, where the typing goes on.
