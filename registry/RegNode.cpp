@@ -688,16 +688,29 @@ void RegNode::StoreDefault(DescNode* desc) {
     StoreAttribute(ATTR_cvxWarningMsg, TqlVariant(" "));
 }
 
-// An instance node's Modbus address follows from its number.
+// An instance node's Modbus address follows from its number. So does the
+// address of a parameter of an instance whose description gives the length
+// of an instance's block of registers (ModbusAddrIncrement, the register map
+// of the register-mapped drives): its description's address is instance 0's,
+// and instance n's lies n blocks further, so that each instance (an index,
+// an I/O line, an analog output channel) has registers of its own.
 void RegNode::FinishInstance() {
-    if (!IsInstanceId(GetId()) || !m_pDesc) return;
+    if (!m_pDesc) return;
     TqlVariant start, step, offset;
-    int64_t s = 0, inc = 1, off = 0;
+    int64_t s = 0, inc = 1, off = 0, number = 0;
+    if (IsInstanceId(GetId())) {
+        number = GetId() & 0xFF;
+        if (GetParent() && GetParent()->GetAttribute(ATTR_InstanceOffset, offset)) VariantToInt64(offset, off);
+    } else if (GetParent() && IsInstanceId(GetParent()->GetId()) &&
+               InstanceNumberOf(GetParent()->GetId()) != INSTANCE_PLACEHOLDER &&
+               m_pDesc->GetAttribute(ATTR_ModbusAddrIncrement, step)) {
+        number = GetParent()->GetId() & 0xFF;
+    } else {
+        return;
+    }
     if (!m_pDesc->GetAttribute(ATTR_ModbusAddrStart, start) || !VariantToInt64(start, s)) return;
     if (m_pDesc->GetAttribute(ATTR_ModbusAddrIncrement, step)) VariantToInt64(step, inc);
-    if (GetParent() && GetParent()->GetAttribute(ATTR_InstanceOffset, offset)) VariantToInt64(offset, off);
-    DescNode::SetAttribute(ATTR_ModbusAddrStart,
-                           TqlVariant(static_cast<int>(s + inc * (static_cast<int64_t>(GetId() & 0xFF) - off))));
+    DescNode::SetAttribute(ATTR_ModbusAddrStart, TqlVariant(static_cast<int>(s + inc * (number - off))));
 }
 
 void RegNode::CreateFromDesc(DescNode* desc, int instanceNumber) {

@@ -741,6 +741,56 @@ TEST_P(FreshDriveUpload, ANewProjectKeepsTheDrivesAddressThroughItsUpload) {
 }
 INSTANTIATE_TEST_SUITE_P(Lines, FreshDriveUpload, ::testing::Values(Line::Serial), LineName);
 
+// The indexes of a register-mapped indexer drive, each typed on its own
+// page: File > New Vyx-IDN Setup, a distance and a velocity typed on the
+// pages of Index 1 and Index 2, Device > Download, Device > Disconnect and
+// Device > Upload Drive into a second new project: each index comes back
+// with its own distance and velocity, and Index 0 with none of theirs.
+class RegisterMappedIndexesSim : public LineTravel {
+protected:
+    static std::string ShownIndex(ZentarView* view, int number) {
+        if (!hands::ClickNode(view, QStringLiteral("Index %1").arg(number))) return "<no page>";
+        return hands::Shown(view, QStringLiteral("Distance")) + " @ " + hands::Shown(view, QStringLiteral("Velocity"));
+    }
+};
+TEST_P(RegisterMappedIndexesSim, EachIndexTypedOnItsPageComesBackFromTheDriveAsItsOwn) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"vyxidn"})"));
+    AServerApp app(InstanceNamed("CaldxRegisterMappedIndexes-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* tmpl = FindTemplate(app, VyxDoc::kTemplateVyxIDN);
+    ASSERT_NE(tmpl, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Vyx-IDN Setup"));
+    ASSERT_NE(made, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    const std::string untouched = ShownIndex(view, 0);
+    for (int n : {1, 2}) {
+        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Index %1").arg(n)));
+        ASSERT_TRUE(hands::Enter(view, QStringLiteral("Distance"), QString::number(11 * n)));
+        ASSERT_TRUE(hands::Enter(view, QStringLiteral("Velocity"), QString::number(100 * n)));
+    }
+    ASSERT_EQ(ShownIndex(view, 1), "11 @ 100");
+    ASSERT_EQ(ShownIndex(view, 2), "22 @ 200");
+
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
+    EXPECT_EQ(Travel(frame, "Down&load"), "Download to Device ID 1");
+    EXPECT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    ZentarBaseDoc* copy = UploadIntoANewProject(app, frame, tmpl, QStringLiteral("Vyx-IDN Setup"));
+    ASSERT_NE(copy, nullptr);
+    auto* copied = dynamic_cast<ZentarView*>(copy->GetFirstView());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(ShownIndex(copied, 1), "11 @ 100") << AllBoxes();
+    EXPECT_EQ(ShownIndex(copied, 2), "22 @ 200");
+    EXPECT_EQ(ShownIndex(copied, 0), untouched);
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+INSTANTIATE_TEST_SUITE_P(Lines, RegisterMappedIndexesSim, ::testing::Values(Line::Serial), LineName);
+
 // A register-mapped drive's I/O set up on its Digital Inputs page and its
 // axis jogged from its Jog page, as a user works: File > New Vyx-I Setup,
 // on Digital Inputs a line's row clicked and its debounce time typed, a
