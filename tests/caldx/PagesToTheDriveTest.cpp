@@ -741,6 +741,92 @@ TEST_P(FreshDriveUpload, ANewProjectKeepsTheDrivesAddressThroughItsUpload) {
 }
 INSTANTIATE_TEST_SUITE_P(Lines, FreshDriveUpload, ::testing::Values(Line::Serial), LineName);
 
+// The two analog output channels of a register-mapped drive, set up as a
+// user sets them up: File > New Wyb Setup (the older drives shown in the
+// settings), on the Analog Outputs page each channel's fields filled and in
+// the units of its source, a scale typed for output 1, a source and an
+// offset for output 2; File > Save, Device > Download to the Wyb drive,
+// Device > Disconnect and Device > Upload Drive into a second new project:
+// each channel comes back with its own values, and so does the saved file
+// through File > Open.
+class RegisterMappedChannelsSim : public LineTravel {
+protected:
+    struct Channels {
+        std::string source1, scale1, source2, offset2, scale2;
+    };
+    static Channels ShownChannels(ZentarBaseDoc& doc) {
+        auto* view = dynamic_cast<ZentarView*>(doc.GetFirstView());
+        if (!view || !hands::ClickNode(view, QStringLiteral("Analog Outputs"))) return {};
+        return {hands::Shown(view, QStringLiteral("Output 1 Source")), hands::Shown(view, QStringLiteral("Output 1 Scale")),
+                hands::Shown(view, QStringLiteral("Output 2 Source")), hands::Shown(view, QStringLiteral("Output 2 Offset")),
+                hands::Shown(view, QStringLiteral("Output 2 Scale"))};
+    }
+    static std::string Text(const Channels& c) {
+        return "source 1 " + c.source1 + ", scale 1 " + c.scale1 + ", source 2 " + c.source2 + ", offset 2 " + c.offset2 +
+               ", scale 2 " + c.scale2;
+    }
+};
+TEST_P(RegisterMappedChannelsSim, EachAnalogOutputChannelKeepsItsOwnSetUpThroughSaveDownloadAndUpload) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"wyb"})"));
+    WritePrivateProfileString("General", "M1", "0", ini.c_str());  // the older drives are hidden by default
+    const std::string path = home.File("channels.ex");
+    std::filesystem::remove(path);
+    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
+        dlg.Answer(path, FALSE);
+        return true;
+    });
+    AServerApp app(OpeningChosen("CaldxRegisterMappedChannels-", path));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* tmpl = FindTemplate(app, 3314);
+    ASSERT_NE(tmpl, nullptr) << "no Wyb kind";
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Wyb Setup"));
+    ASSERT_NE(made, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+
+    // A new project's channels: both shown, in the units of their source.
+    const Channels fresh = ShownChannels(*made);
+    EXPECT_FALSE(fresh.source1.empty() || fresh.scale1.empty() || fresh.source2.empty() || fresh.offset2.empty())
+        << Text(fresh);
+    QLineEdit* scale1 = hands::Field(view, QStringLiteral("Output 1 Scale"));
+    ASSERT_NE(scale1, nullptr);
+    EXPECT_TRUE(scale1->isEnabled());
+    EXPECT_EQ(hands::Beside(view, QStringLiteral("Output 1 Scale")), "rpm/volt");
+    EXPECT_EQ(hands::Beside(view, QStringLiteral("Output 2 Offset")), "rpm");
+
+    hands::Type(scale1, QStringLiteral("500"));
+    ASSERT_TRUE(hands::Enter(view, QStringLiteral("Output 2 Source"), QStringLiteral("3")));
+    ASSERT_TRUE(hands::Enter(view, QStringLiteral("Output 2 Offset"), QStringLiteral("-25")));
+    const Channels edited = ShownChannels(*made);
+    EXPECT_EQ(edited.scale1, "500");
+    EXPECT_EQ(edited.source2, "3");
+    EXPECT_EQ(edited.offset2, "-25");
+    EXPECT_EQ(edited.source1, fresh.source1);
+
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Save"));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
+    EXPECT_EQ(Travel(frame, "Down&load"), "Download to Device ID 1");
+    EXPECT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    ZentarBaseDoc* copy = UploadIntoANewProject(app, frame, tmpl, QStringLiteral("Wyb Setup"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, made);
+    EXPECT_EQ(Text(ShownChannels(*copy)), Text(edited)) << AllBoxes();
+
+    app.CloseAllDocuments(TRUE);
+    ZentarBaseDoc* opened = OpenedAgain(frame, tmpl);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(Text(ShownChannels(*opened)), Text(edited));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+    std::filesystem::remove(path);
+}
+INSTANTIATE_TEST_SUITE_P(Lines, RegisterMappedChannelsSim, ::testing::Values(Line::Serial), LineName);
+
 // The indexes of a register-mapped indexer drive, each typed on its own
 // page: File > New Vyx-IDN Setup, a distance and a velocity typed on the
 // pages of Index 1 and Index 2, Device > Download, Device > Disconnect and

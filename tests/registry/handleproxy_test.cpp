@@ -404,25 +404,26 @@ TEST(HandleProxyNames, ANameFollowsInstancesMadeAndDeletedAfterItIsFound) {
     const std::unique_ptr<IKor3Variables, void (*)(IKor3Variables*)> release(vars, [](IKor3Variables* v) { v->Release(); });
     const char* kind = reg->GetReader()->RidToName(0xA0FF);
     ASSERT_NE(kind, nullptr);
-    const std::string name = std::string("DriveAnalogOutput.") + kind + "[2].Source";
+    const std::string name = std::string("DriveAnalogOutput.") + kind + "[3].Source";
     auto atomic = [&] {
         int handle = 0;
         vars->GetVarHandleAtomic(name.c_str(), static_cast<int>(name.size()), handle);
         return handle;
     };
-    // No instance 2 yet: the name stands for the description.
+    // No instance 3 (the drive's channels are 1 and 2): the name stands for
+    // the description.
     const int described = atomic();
     ASSERT_NE(described, 0);
     EXPECT_EQ(atomic(), described);
 
-    ASSERT_EQ(reg->CreateSpecificInstance(Addr{0x501C}, 0xA0FF, 2), S_OK);
+    ASSERT_EQ(reg->CreateSpecificInstance(Addr{0x501C}, 0xA0FF, 3), S_OK);
     int made = 0;
-    ASSERT_EQ(vars->GetVarHandle("DriveAnalogOutput.2.Source", -1, made), S_OK);
+    ASSERT_EQ(vars->GetVarHandle("DriveAnalogOutput.3.Source", -1, made), S_OK);
     EXPECT_NE(made, described);
     EXPECT_EQ(atomic(), made);
     EXPECT_EQ(atomic(), made);
 
-    ASSERT_EQ(reg->DeleteInstance(Addr{0x501C, 0xA002}), S_OK);
+    ASSERT_EQ(reg->DeleteInstance(Addr{0x501C, 0xA003}), S_OK);
     EXPECT_EQ(atomic(), described);
 }
 
