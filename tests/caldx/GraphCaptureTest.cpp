@@ -100,12 +100,10 @@ void TypeInto(ZentarView* view, int id, const char* text) {
 // Clicks the page's button with that id once it is enabled.
 void Press(ZentarView* view, int id) {
     QAbstractButton* button = nullptr;
-    ASSERT_TRUE(ProcessUntil(
-        [&] {
-            button = ControlOf<QAbstractButton>(view, id);
-            return button && button->isEnabled();
-        },
-        20000))
+    ASSERT_TRUE(ProcessUntil([&] {
+        button = ControlOf<QAbstractButton>(view, id);
+        return button && button->isEnabled();
+    }))
         << "button " << id << " is missing or greyed";
     // A radio button or a check box takes a click on its box.
     const bool boxed = qobject_cast<QRadioButton*>(button) || qobject_cast<QCheckBox*>(button);
@@ -278,7 +276,7 @@ TEST_F(GraphCapture, TheCaptureSetUpOnTheGraphPageIsKeptSentAndPlotsTheDrivesMot
     ASSERT_TRUE(hands::ClickNode(view, QString::fromStdString(
                                            dynamic_cast<UApp3CommonInstances*>(indexes)->Instances()[0]->GetCaption())));
     ASSERT_NO_FATAL_FAILURE(Press(view, kInitiateButton));
-    ASSERT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8298") == 1; }, 20000))
+    ASSERT_TRUE(ProcessUntil([&] { return DriveValue(sim, "20486,8298") == 1; }))
         << "the drive does not move";  // MotorAxis.CommandingMotion
     ASSERT_TRUE(ShowTheGraph(view));
     ExpectTheSetUp(ShownOnTheGraphPage(view), "online");
@@ -290,7 +288,7 @@ TEST_F(GraphCapture, TheCaptureSetUpOnTheGraphPageIsKeptSentAndPlotsTheDrivesMot
     ASSERT_TRUE(ProcessUntil([&] { return ShownBy(view, kTriggerStateText) == "Filled and Triggered"; }, 60000))
         << ShownBy(view, kTriggerStateText);
     ASSERT_NO_FATAL_FAILURE(Press(view, kPlot));
-    ASSERT_TRUE(ProcessUntil([&] { return graph->GetGraphWindow() != nullptr; }, 20000)) << AllBoxes();
+    ASSERT_TRUE(ProcessUntil([&] { return graph->GetGraphWindow() != nullptr; })) << AllBoxes();
     SvcChart* chart = graph->GetGraphWindow()->GetHwndGraph();
     ASSERT_EQ(chart->Subsets(), 3) << "channel 4 samples nothing";
     EXPECT_EQ(chart->SubsetLabel(0), "Feedback Velocity");
@@ -337,14 +335,14 @@ TEST_F(GraphCapture, TheCaptureSetUpOnTheGraphPageIsKeptSentAndPlotsTheDrivesMot
     ASSERT_NO_FATAL_FAILURE(TypeInto(view, kSource1 + 5, "8"));
     ASSERT_NO_FATAL_FAILURE(TypeInto(view, kSource1 + 10, "8"));
     ASSERT_NO_FATAL_FAILURE(Press(view, kRun));
-    ASSERT_TRUE(ProcessUntil([&] { return ArmedCaptures(sim) > armed; }, 20000)) << AllBoxes();
+    ASSERT_TRUE(ProcessUntil([&] { return ArmedCaptures(sim) > armed; })) << AllBoxes();
     ASSERT_TRUE(ProcessUntil([&] { return ShownBy(view, kTriggerStateText) == "Filled and Triggered"; }, 60000))
         << ShownBy(view, kTriggerStateText);
     ASSERT_NO_FATAL_FAILURE(Press(view, kPlot));
     ASSERT_TRUE(ProcessUntil([&] {
         GraphWindow* window = graph->GetGraphWindow();
         return window && window->GetHwndGraph()->Subsets() == 1;
-    }, 20000)) << AllBoxes();
+    })) << AllBoxes();
     chart = graph->GetGraphWindow()->GetHwndGraph();
     EXPECT_EQ(chart->SubsetLabel(0), "Feedback Velocity");
     EXPECT_EQ(chart->RightYTitle(), "");
@@ -353,13 +351,13 @@ TEST_F(GraphCapture, TheCaptureSetUpOnTheGraphPageIsKeptSentAndPlotsTheDrivesMot
     ASSERT_NO_FATAL_FAILURE(TypeInto(view, kSource1 + 5, "4"));
     ASSERT_NO_FATAL_FAILURE(TypeInto(view, kSource1 + 10, "0"));
     ASSERT_NO_FATAL_FAILURE(Press(view, kRun));
-    ASSERT_TRUE(ProcessUntil([&] { return ArmedCaptures(sim) > armed + 1; }, 20000)) << AllBoxes();
+    ASSERT_TRUE(ProcessUntil([&] { return ArmedCaptures(sim) > armed + 1; })) << AllBoxes();
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
-    ASSERT_TRUE(ProcessUntil([&] { return !ShownBy(view, kTriggerStateText).empty(); }, 20000));
+    ASSERT_TRUE(ProcessUntil([&] { return !ShownBy(view, kTriggerStateText).empty(); }));
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     // Offline the drive's capture state is no longer shown.
     ASSERT_TRUE(ShowTheGraph(view));
-    EXPECT_TRUE(ProcessUntil([&] { return ShownBy(view, kTriggerStateText).empty(); }, 20000))
+    EXPECT_TRUE(ProcessUntil([&] { return ShownBy(view, kTriggerStateText).empty(); }))
         << ShownBy(view, kTriggerStateText);
 
     // A new project's Device > Upload Drive brings the capture back.
@@ -447,7 +445,7 @@ TEST_F(RegisterMappedGraphCapture, RunArmsTheDrivesCaptureAndPlotFollowsTheJog) 
     // Run: the drive takes the settings, fills the samples before the
     // trigger and waits for the axis to reach 1 rpm.
     ASSERT_NO_FATAL_FAILURE(Press(view, kRunButton));
-    ASSERT_TRUE(ProcessUntil([&] { return ShownBy(view, kStateText) == "Filled, Waiting Trigger"; }, 20000))
+    ASSERT_TRUE(ProcessUntil([&] { return ShownBy(view, kStateText) == "Filled, Waiting Trigger"; }))
         << ShownBy(view, kStateText) << AllBoxes() << sim.Command(R"({"cmd":"regmap_capture"})");
     EXPECT_EQ(DriveCaptureState(), 1);
     // The drive armed its capture with the kinds typed.
@@ -467,17 +465,17 @@ TEST_F(RegisterMappedGraphCapture, RunArmsTheDrivesCaptureAndPlotFollowsTheJog) 
     ASSERT_TRUE(ProcessUntil([&] {
         jogged = hands::Shown(view, QStringLiteral("Vel Feedback"));
         return DriveCaptureState() == 3 && std::strtod(jogged.c_str(), nullptr) > 1.0;
-    }, 20000)) << DriveCaptureState() << " " << jogged;
+    })) << DriveCaptureState() << " " << jogged;
     QTest::mouseRelease(forward, Qt::LeftButton);
     const double rpm = std::strtod(jogged.c_str(), nullptr);
 
     ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Graph")));
-    ASSERT_TRUE(ProcessUntil([&] { return ShownBy(view, kStateText) == "Filled and Triggered"; }, 20000))
+    ASSERT_TRUE(ProcessUntil([&] { return ShownBy(view, kStateText) == "Filled and Triggered"; }))
         << ShownBy(view, kStateText);
     auto* graph = dynamic_cast<UAppQdGraph*>(made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idGraph));
     ASSERT_NE(graph, nullptr);
     ASSERT_NO_FATAL_FAILURE(Press(view, kPlotButton));
-    ASSERT_TRUE(ProcessUntil([&] { return graph->GetGraphWindow() != nullptr; }, 20000)) << AllBoxes();
+    ASSERT_TRUE(ProcessUntil([&] { return graph->GetGraphWindow() != nullptr; })) << AllBoxes();
     SvcChart* chart = graph->GetGraphWindow()->GetHwndGraph();
     ASSERT_EQ(chart->Subsets(), 3) << "channel 4 samples nothing";
     EXPECT_EQ(chart->SubsetLabel(0), "Feedback Velocity");

@@ -411,11 +411,11 @@ protected:
             EXPECT_NE(driveValue(name), project[name]) << name;
         }
 
-        ASSERT_TRUE(ProcessUntil([&] { return menus::Enabled(frame, "&Device", "&Update Drive"); }, 20000))
+        ASSERT_TRUE(ProcessUntil([&] { return menus::Enabled(frame, "&Device", "&Update Drive"); }))
             << "Update Drive stays greyed after the settings changed online";
         ASSERT_TRUE(menus::Choose(frame, "&Device", "&Update Drive"));
         for (const char* name : settings)
-            EXPECT_TRUE(ProcessUntil([&] { return driveValue(name) == project[name]; }, 20000))
+            EXPECT_TRUE(ProcessUntil([&] { return driveValue(name) == project[name]; }))
                 << name << ": the drive holds " << driveValue(name) << ", the project " << project[name] << "\n"
                 << AllBoxes();
         EXPECT_FALSE(menus::Enabled(frame, "&Device", "&Update Drive")) << "an update still waits after it";
@@ -424,13 +424,13 @@ protected:
         for (QAbstractButton* b : page->findChildren<QAbstractButton*>())
             if (b->text() == QLatin1String(">") && b->isVisible()) plus = b;
         ASSERT_NE(plus, nullptr) << "no > button on the Virtual Master page";
-        ASSERT_TRUE(ProcessUntil([&] { return plus->isEnabled(); }, 20000)) << "> stays greyed online";
+        ASSERT_TRUE(ProcessUntil([&] { return plus->isEnabled(); })) << "> stays greyed online";
         const int64_t start = driveValue("MasterAxis.PosnFeedback");
         QTest::mousePress(plus, Qt::LeftButton);
-        EXPECT_TRUE(ProcessUntil([&] { return driveValue("MasterAxis.PosnFeedback") > start; }, 20000))
+        EXPECT_TRUE(ProcessUntil([&] { return driveValue("MasterAxis.PosnFeedback") > start; }))
             << "the master stands while > is held";
         QTest::mouseRelease(plus, Qt::LeftButton);
-        EXPECT_TRUE(ProcessUntil([&] { return driveValue("MasterAxis.VelFeedback") == 0; }, 20000)) << AllBoxes();
+        EXPECT_TRUE(ProcessUntil([&] { return driveValue("MasterAxis.VelFeedback") == 0; })) << AllBoxes();
         EXPECT_TRUE(boxes.empty()) << AllBoxes();
         EXPECT_TRUE(made->IsConnected());
         ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
