@@ -73,6 +73,23 @@ void CreateIndexerIndexes(CoRegistry& registry, RegTypeEnum type) {
     registry.UpdateTableSize(indexes);
 }
 
+// Derived: a register-mapped drive with velocity presets holds eight,
+// Preset 0 to 7, which the Setup page's preset selector offers and edits
+// and the printout lists; the description data make no instance, so the
+// registry holds all eight from the start.
+void CreateVelocityPresets(CoRegistry& registry) {
+    constexpr RegistryIdType kPreset = 0x50A6;
+    constexpr RegistryIdType kPresetInstance = 0x9EFF;
+    constexpr int kPresets = 8;
+    const RegistryIdType address[MAX_REGISTRY_DEPTH] = {kPreset, 0, 0, 0, 0};
+    RegNode* presets = registry.GetRegNode(address);
+    if (!presets) return;
+    for (int n = 0; n < kPresets; ++n)
+        if (FAILED(presets->CreateSpecificInstance(MakeInstanceId(kPresetInstance, static_cast<unsigned>(n)), nullptr)))
+            break;
+    registry.UpdateTableSize(presets);
+}
+
 // A collection whose description makes instances from the start (a fixed
 // set of the device, such as the homes) counts them in its table size, as
 // it counts the instances made later.
@@ -108,6 +125,7 @@ HRESULT CoRegistry::Create(RegTypeEnum type, RevEnum interfaceRev) {
     HRESULT hr = BuildTrees(type, interfaceRev);
     if (FAILED(hr)) return hr;
     CreateIndexerIndexes(*this, type);
+    CreateVelocityPresets(*this);
     CountInstancesMadeAtCreation(*this, m_pDataRoot.get());
     // The description data holds the option slots as some module left them:
     // each is rebuilt for the module type the registry keeps for it.

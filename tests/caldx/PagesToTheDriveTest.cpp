@@ -38,6 +38,8 @@
 #include "tests/zentar/RegisterMappedSim.h"
 #include "registry/TraceLog.h"
 #include "zentar/family/RegisterMappedDoc.h"
+#include "zentar/family/Kor2Doc.h"
+#include "zentar/family/OvmDoc.h"
 #include "zentar/family/VyxDoc.h"
 #include "trace/Utils.h"
 #include "zentar/CZentarFileSave.h"
@@ -1027,6 +1029,147 @@ TEST_P(RegisterMappedIoAndJog, TheIoSetUpIsKeptBySaveAndTheJogButtonMovesTheDriv
     std::filesystem::remove(path);
 }
 INSTANTIATE_TEST_SUITE_P(Lines, RegisterMappedIoAndJog, ::testing::Values(Line::Serial), LineName);
+
+// The velocity presets of an Ovm drive, set up on its Setup page as a user
+// does: Velocity Mode, its Presets sub-mode, a preset chosen in Preset
+// Number and its velocity and acceleration typed. Each preset keeps its
+// own values: on the page, through File > Save and Open, and through
+// Device > Download and a second project's Device > Upload Drive, where
+// the other presets stay as they were.
+class VelocityPresetsTravel : public RegisterMappedIoAndJog {
+protected:
+    // Velocity Mode and its Presets sub-mode chosen on the Setup page.
+    static void ChoosePresetsMode(ZentarView* view) {
+        for (const char* mode : {"Velocity Mode", "Velocity Mode: Presets"}) {
+            QAbstractButton* button = ButtonNamed(view, QString::fromLatin1(mode));
+            ASSERT_NE(button, nullptr) << mode;
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+            ASSERT_TRUE(ProcessUntil([&] { return button->isChecked(); })) << mode;
+        }
+    }
+    // What the Setup page shows of the preset chosen in Preset Number.
+    static std::string Preset(ZentarView* view, const char* number) {
+        if (!hands::Enter(view, QStringLiteral("Preset Number"), QString::fromLatin1(number))) return "<not chosen>";
+        return hands::Shown(view, QStringLiteral("Preset Velocity")) + " at " +
+               hands::Shown(view, QStringLiteral("Preset Accel"));
+    }
+    static ZentarView* SetupPage(ZentarBaseDoc* doc) {
+        auto* view = doc ? dynamic_cast<ZentarView*>(doc->GetFirstView()) : nullptr;
+        return view && hands::ClickNode(view, QStringLiteral("Setup")) ? view : nullptr;
+    }
+};
+TEST_P(VelocityPresetsTravel, EachPresetKeepsItsOwnValuesThroughSaveDownloadAndUpload) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"ovm"})"));
+    const std::string path = home.File("presets.ex");
+    std::filesystem::remove(path);
+    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
+        dlg.Answer(path, FALSE);
+        return true;
+    });
+    AServerApp app(OpeningChosen("CaldxVelocityPresets-", path));
+    MainFrame* frame = Started(app, QSize(1100, 900));
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* tmpl = FindTemplate(app, OvmDoc::kTemplate);
+    ASSERT_NE(tmpl, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Ovm Setup"));
+    ASSERT_NE(made, nullptr);
+    ZentarView* view = SetupPage(made);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ChoosePresetsMode(view));
+    ASSERT_TRUE(hands::Enter(view, QStringLiteral("Preset Number"), QStringLiteral("3")));
+    ASSERT_TRUE(hands::Enter(view, QStringLiteral("Preset Velocity"), QStringLiteral("1500")));
+    ASSERT_TRUE(hands::Enter(view, QStringLiteral("Preset Accel"), QStringLiteral("40")));
+    ASSERT_TRUE(hands::Enter(view, QStringLiteral("Preset Number"), QStringLiteral("5")));
+    ASSERT_TRUE(hands::Enter(view, QStringLiteral("Preset Velocity"), QStringLiteral("700")));
+    const std::string three = "1500 at 40", five = "700 at 0", untouched = "0 at 0";
+    EXPECT_EQ(Preset(view, "3"), three);
+    EXPECT_EQ(Preset(view, "5"), five);
+    EXPECT_EQ(Preset(view, "0"), untouched);
+
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Save"));
+    ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
+    EXPECT_EQ(Travel(frame, "Down&load"), "Download to Device ID 1");
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    ZentarBaseDoc* copy = UploadIntoANewProject(app, frame, tmpl, QStringLiteral("Ovm Setup"));
+    ASSERT_NE(copy, nullptr);
+    view = SetupPage(copy);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Preset(view, "3"), three) << "uploaded";
+    EXPECT_EQ(Preset(view, "5"), five) << "uploaded";
+    EXPECT_EQ(Preset(view, "7"), untouched) << "uploaded";
+
+    app.CloseAllDocuments(TRUE);
+    ZentarBaseDoc* reopened = OpenedAgain(frame, tmpl);
+    ASSERT_NE(reopened, nullptr);
+    view = SetupPage(reopened);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Preset(view, "3"), three) << "saved and opened";
+    EXPECT_EQ(Preset(view, "5"), five) << "saved and opened";
+    EXPECT_EQ(Preset(view, "0"), untouched) << "saved and opened";
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+    std::filesystem::remove(path);
+}
+
+// The indexes of a Kor-2 drive each go to their own place on the drive: an
+// index other than the first, set up on its page, downloaded and started
+// with its page's Start Index, runs its own distance, and a second
+// project's Device > Upload Drive brings it back beside the first, which
+// stays as it was.
+TEST_P(VelocityPresetsTravel, AKor2IndexOtherThanTheFirstRunsAndComesBackWithItsOwnValues) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"kor2"})"));
+    AServerApp app(InstanceNamed("CaldxKor2Indexes-"));
+    MainFrame* frame = Started(app, QSize(1100, 900));
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* tmpl = FindTemplate(app, Kor2Doc::kTemplate);
+    ASSERT_NE(tmpl, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Ovm with Kor-2 Setup"));
+    ASSERT_NE(made, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Index 3")));
+    ASSERT_TRUE(hands::Enter(view, QStringLiteral("Distance"), QStringLiteral("2000")));
+    ASSERT_TRUE(hands::Enter(view, QStringLiteral("Velocity"), QStringLiteral("300")));
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
+    EXPECT_EQ(Travel(frame, "Down&load"), "Download to Device ID 1");
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Index 3")));
+    QAbstractButton* start = ButtonNamed(view, QStringLiteral("Start Index"));
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return start->isEnabled(); }));
+    QTest::mouseClick(start, Qt::LeftButton);
+    // 2000 distance units at four decimals: 0.2 revs, where the axis stops.
+    EXPECT_TRUE(ProcessUntil([&] {
+        return std::fabs(Number(hands::Shown(view, QStringLiteral("Posn Feedback"))) - 0.2) < 1e-6 &&
+               hands::Shown(view, QStringLiteral("Vel Feedback")) == "0.0";
+    })) << hands::Shown(view, QStringLiteral("Posn Feedback"));
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+
+    ZentarBaseDoc* copy = UploadIntoANewProject(app, frame, tmpl, QStringLiteral("Ovm with Kor-2 Setup"));
+    ASSERT_NE(copy, nullptr);
+    view = dynamic_cast<ZentarView*>(copy->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Index 3")));
+    EXPECT_EQ(hands::Shown(view, QStringLiteral("Distance")), "2000");
+    EXPECT_EQ(hands::Shown(view, QStringLiteral("Velocity")), "300");
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Index 0")));
+    EXPECT_EQ(hands::Shown(view, QStringLiteral("Distance")), "0");
+    EXPECT_EQ(hands::Shown(view, QStringLiteral("Velocity")), "0");
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+INSTANTIATE_TEST_SUITE_P(Lines, VelocityPresetsTravel, ::testing::Values(Line::Serial), LineName);
 
 // A register-mapped project set up on its pages and kept as XML, as a user
 // works: File > New, a value typed on the Setup page (the project now asks
