@@ -496,3 +496,37 @@ TEST(RegNodeValues, OnlyTheUsersChangesAndWhatTheySetOffWaitForTheUpdateToRam) {
         source->_UnSubscribe(&calculation, ATTR_cvxValue);
     }
 }
+
+// A register-mapped drive keeps each instance's items at the registers of
+// that instance: the description gives instance 0's register and the step,
+// so the items of instance n lie n steps further.
+TEST(RegNodeAddresses, AnInstancesItemsLieAtItsOwnRegisters) {
+    auto reg = MakeRegistry(REG_VYXB, 30);
+    struct Case {
+        const char* what;
+        RegistryIdType object, placeholder, item;
+        RegistryIdType number;
+    };
+    const Case cases[] = {
+        {"a fault's count", 0x5019, 0x9CFF, 0x20A2, 7},
+        {"a fault log entry's fault", 0x5014, 0xA4FF, 0x2090, 3},
+        {"an index's distance", 0x5007, 0x80FF, 0x2006, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RegistryIdType object[5] = {c.object, 0, 0, 0, 0};
+        for (RegistryIdType n : {RegistryIdType{0}, c.number})
+            if (!reg->GetRegNode(Addr{c.object, static_cast<RegistryIdType>((c.placeholder & 0xFF00) | n), c.item}))
+                ASSERT_TRUE(SUCCEEDED(reg->CreateSpecificInstance(object, c.placeholder, static_cast<short>(n))));
+        RegNode* first = reg->GetRegNode(Addr{c.object, static_cast<RegistryIdType>(c.placeholder & 0xFF00), c.item});
+        RegNode* nth = reg->GetRegNode(Addr{c.object, static_cast<RegistryIdType>((c.placeholder & 0xFF00) | c.number), c.item});
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(nth, nullptr);
+        TqlVariant at0, atN, step;
+        ASSERT_TRUE(first->GetAttribute(ATTR_ModbusAddrStart, at0));
+        ASSERT_TRUE(nth->GetAttribute(ATTR_ModbusAddrStart, atN));
+        ASSERT_TRUE(nth->GetDesc()->GetAttribute(ATTR_ModbusAddrIncrement, step));
+        EXPECT_GT(static_cast<long>(step), 0);
+        EXPECT_EQ(static_cast<long>(atN) - static_cast<long>(at0), static_cast<long>(step) * c.number);
+    }
+}

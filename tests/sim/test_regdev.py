@@ -434,6 +434,64 @@ class RegisterMappedAxisTest(unittest.TestCase):
         self.assertEqual(self.after(1), 0)
         self.assertEqual(self.get(r.INPUT_LINES) & 1, 0)
 
+    def test_a_travel_limit_faults_the_drive_which_counts_and_logs_it_until_cleared(self):
+        from drivesim import regfaults as f
+        r = self.r
+        self.m.set_enable_input(True)
+
+        def count(number):
+            return self.get_at(f.COUNTS, number)
+
+        def logged():
+            return [(self.get_at(f.LOG_TYPE, n), self.get_at(f.LOG_POWER_UPS, n)) for n in range(3)]
+
+        self.assertEqual(self.get(f.LOG_SIZE), f.LOG_ENTRIES)
+        self.assertEqual(logged(), [(0, 0)] * 3)
+        # The plus limit switch is on: a reverse jog runs, a forward one
+        # faults the drive at once (Travel Fault +, bit 17, fault 7).
+        self.m.axis.set_travel_limit("plus", True)
+        self.command(r.JOG_START, 2)
+        self.assertEqual(self.after(1), -r.DEFAULT_VEL)
+        self.assertEqual(self.get(r.FAULTS), 0)
+        self.command(r.JOG_START, 0)
+        self.assertEqual(self.get(r.FAULTS), f.TRAVEL_PLUS_BIT)
+        self.assertEqual(self.after(1), -r.DEFAULT_VEL, "the fault ended the motion")
+        self.assertEqual((count(7), logged()), (1, [(7, 1), (0, 0), (0, 0)]))
+        # A fault still active is not taken again; once reset, the minus
+        # limit reached in motion is the newest entry.
+        self.command(r.JOG_START, 0)
+        self.assertEqual(count(7), 1)
+        self.put(r.FAULT_RESET, 1)
+        self.m.axis.set_travel_limit("plus", False)
+        self.command(r.JOG_START, 2)
+        self.after(1)
+        self.m.axis.set_travel_limit("minus", True)
+        self.assertEqual(self.get(r.FAULTS), f.TRAVEL_MINUS_BIT)
+        self.assertEqual((count(7), count(8), logged()), (1, 1, [(8, 1), (7, 1), (0, 0)]))
+        # A reset of the settings to their defaults leaves the history.
+        self.put(r.ERASE_PARAMETER, 1)
+        while self.get(r.ERASE_PARAMETER):
+            pass
+        self.assertEqual((count(7), count(8), logged()[0], self.get(f.LOG_SIZE)), (1, 1, (8, 1), f.LOG_ENTRIES))
+        # The clears, each a pulse after the key, as the Faults page sends them.
+        self.put(f.CLEAR_COUNTS, 1)
+        self.put(f.CLEAR_COUNTS, 0)
+        self.assertEqual((count(7), count(8)), (0, 0))
+        self.assertEqual(logged()[0], (8, 1), "the log stays")
+        self.put(f.CLEAR_LOG, 1)
+        self.assertEqual(logged(), [(0, 0)] * 3)
+
+    def test_the_bus_voltage_is_live_about_its_level(self):
+        from drivesim import regfaults as f
+        seen = {self.get(f.BUS) for _ in range(8)}
+        self.assertGreater(len(seen), 1)
+        self.assertTrue(all(abs(v - f.BUS_VOLTAGE) <= 1 for v in seen), seen)
+
+    def get_at(self, key, n):
+        a, count = self.addr(key, n)
+        data = self.m.dispatch(bytes([1, 3]) + a.to_bytes(2, "big") + count.to_bytes(2, "big"))[3:]
+        return int.from_bytes(data, "big", signed=True)
+
 
 class AfterWarmStartTest(unittest.TestCase):
     """A parameter the drive changes itself some time after a warm start."""
@@ -489,6 +547,15 @@ class DiagHistoryTest(unittest.TestCase):
         # A write of 0 (the end of a pulse) changes nothing more.
         self.d.answer(words(0x5014, 0x22F2, 5, 0, 0))
         self.assertEqual([w[1] for w in self.d.take_writes()], ["00000001", "00000001", "00000000"])
+
+    def test_a_fault_taken_is_counted_by_each_of_its_bits(self):
+        for kind, obj, first in (("kor", 0x5019, 0x9C00), ("option", 0x5068, 0x8B00)):
+            with self.subTest(kind):
+                self.setUp()
+                self.d.raise_fault(0b10100, kind)
+                for n, expected in ((2, 1), (4, 1)) + (((3, 2),) if kind == "kor" else ()):
+                    self.assertEqual(self.read(obj, first + n, 0x20A2),
+                                     words(obj, first + n, 0x20A2, 4) + expected.to_bytes(4, "big"), n)
 
 
 class CaptureTest(unittest.TestCase):

@@ -38,6 +38,10 @@ Commands (field "cmd"):
                                          Xol4Error.RkDriveErrorsBitmap) and its log an entry;
                  [trip]                the option module's host drive's trip code for bit 0
                                          (default 3, an output over-current)
+  travel_limit   side, on              the register-mapped drive's plus or minus travel limit
+                                         input (a limit switch on a bench): a motion toward a
+                                         limit that is on takes the drive into its travel fault
+                                         (drivesim/regfaults.py)
   enable_input   on                    the drive's enable input (wired on a bench): while it is
                                          on and no fault is active the drive is enabled
                                          (MotorAxis.DriveEnableStatus; the option module's drive
@@ -132,6 +136,8 @@ class ControlServer:
                     d.holding[r] = c["value"] & 0xFFFF
                     if c.get("read_only"):
                         d.read_only.add(r)
+                    if getattr(d, "option_module", None):  # its firmware words tell its revisions
+                        d.publish_identity()
                 else:
                     d.slots.setdefault(slot, {})[(c["menu"], c["param"])] = c["value"]
                 if "data_type" in c:
@@ -196,6 +202,13 @@ class ControlServer:
                     return {"ok": True}
                 d.regdev.raise_fault(int(c.get("bits", 1)), d.fault_kind(),
                                      int(c.get("trip", diaghist.TRIP_OVER_CURRENT)))
+                return {"ok": True}
+            if cmd == "travel_limit":
+                if not d.regmap.axis:
+                    return {"ok": False, "error": "no register-mapped drive of a kind"}
+                if c["side"] not in ("plus", "minus"):
+                    return {"ok": False, "error": "side is plus or minus"}
+                d.regmap.axis.set_travel_limit(c["side"], c["on"])
                 return {"ok": True}
             if cmd == "enable_input":
                 if d.regmap.axis:

@@ -198,8 +198,9 @@ class Device:
         characters (the block's high word, "A1" of "A1  "), and each part
         number names the product and that revision; the option module's drive,
         which has no block, reports its firmware word (11.29, 106 = 1.06) as
-        version and sub-version, and its module's firmware word (17.2) as the
-        module's revision."""
+        version and sub-version and as the drive's revision, and its module's
+        firmware word (17.2) as the module's revision, each part number
+        naming the word's hundreds and the rest."""
         r = self.regdev
 
         def text(path, value):
@@ -225,6 +226,9 @@ class Device:
                 module = self.holding.get(reg(17, 2), 0)
                 word(self.MODULE_FW_REV, module)
                 text(self.MODULE_FW_PART, "FWM%02d-%d" % (module // 100, module % 100))
+                drive = self.holding.get(reg(11, 29), 0)
+                word(self.DRIVE_FW_REV, drive)
+                text(self.DRIVE_FW_PART, "FW%02d-%d" % (drive // 100, drive % 100))
 
     def as_new_kor4(self):
         """The drive a new Kor-4 project is made for: the Kor-3 drive of

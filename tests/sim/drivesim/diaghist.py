@@ -125,7 +125,8 @@ def log_fault(store, bits, kind, seconds):
     """A fault the drive takes goes first into its log, the older entries
     one place down: the module fault log (FaultLog) of a Kor or Vyx-P drive
     with its drive fault log (DriveFaultLog) of a Kor drive, or the option
-    module's error log (ErrorLog). The entry's type is the lowest bit's number."""
+    module's error log (ErrorLog). The entry's type is the lowest bit's number.
+    The fault counts (the option module's error counts) count each bit's fault."""
     number = (bits & -bits).bit_length() - 1 if bits else 0
     if kind == "option":
         logs = ((ERROR_LOG, ERROR_LOG_INST, {0x223B: w32(number)}),)
@@ -134,6 +135,14 @@ def log_fault(store, bits, kind, seconds):
         logs = ((FAULT_LOG, FAULT_LOG_INST, entry),)
         if kind == "kor":
             logs += ((DRIVE_LOG, DRIVE_LOG_INST, {0x2090: w32(number), 0x2092: w16(1), 0x2093: w32(int(seconds))}),)
+    # Each fault taken counts: fault n (error n of the option module) is bit n.
+    obj, first = (ERROR, ERROR_INST) if kind == "option" else (FAULT, FAULT_INST)
+    for bit in range(32):
+        if bits & (1 << bit):
+            held = store.get((obj, first + bit, COUNTS))
+            count = int.from_bytes(held[0], "big") if held else 0
+            store.setdefault((obj, first + bit), [w16(0), False])
+            store[(obj, first + bit, COUNTS)] = [w32(count + 1), False]
     for obj, first, entry in logs:
         held = sorted((p for p in store if len(p) >= 2 and p[0] == obj and p[1] >> 8 == first >> 8),
                       key=lambda p: (-p[1], len(p)))

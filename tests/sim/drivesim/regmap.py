@@ -20,6 +20,8 @@ register is kept in `key_writes`.
 
 import time
 
+from . import regfaults
+
 # The guard value shared with the host.
 KEY_VALUE = 0x5A3C
 
@@ -96,6 +98,7 @@ class RegisterMap:
         self.instances = regdesc.database().register_instances
         self.axis = None  # the moving axis of a drive of a kind (as_kind)
         self.faults = 0
+        self.kept = set()  # registers of the drive's own that the erase leaves as they are
         for a, v in self.defaults.items():
             self.holding.setdefault(a, v)
 
@@ -156,10 +159,11 @@ class RegisterMap:
                     for a in self.guarded:
                         self.holding[a] = 0x4000 + a
                     # The described parameters go back to their defaults,
-                    # but the roles' own registers keep their handshake.
+                    # but the roles' own registers keep their handshake and
+                    # the drive keeps its own history and readings.
                     roles = set(self.roles.values())
                     for a, v in self.defaults.items():
-                        if a not in roles and a + 1 not in roles:
+                        if a not in roles and a + 1 not in roles and a not in self.kept:
                             self.holding[a] = v
                 else:
                     self.saved = dict(self.holding)
@@ -297,6 +301,7 @@ class Axis:
         self.mode = None  # ("jog",), ("index", distance left), ("home",)
         self.track = [(self.at, 0.0, 0.0)]
         self.capture = Capture(self)
+        self.history = regfaults.History(self)
 
     def _address(self, key, n=0):
         first, count, step, _type = self.drive.layout[key]
@@ -361,6 +366,20 @@ class Axis:
                     self.pos += step
             else:
                 self.pos += step
+        self._limits()
+        self.publish()
+
+    def _limits(self):
+        """A motion that runs into a travel limit that is on faults the drive."""
+        bits = self.history.limit_reached()
+        if bits:
+            self._take_fault(bits)
+
+    def set_travel_limit(self, side, on):
+        """A travel limit input (plus or minus) switched, as a limit switch on a bench."""
+        self.settle()
+        self.history.limits[side] = bool(on)
+        self._limits()
         self.publish()
 
     def publish(self):
@@ -376,6 +395,7 @@ class Axis:
             self.put(key, round(self.pos))
         for key in (VEL_FEEDBACK, VEL_COMMAND):
             self.put(key, round(self.vel))
+        self.history.publish()
 
     def stop(self):
         self.mode = None
@@ -398,6 +418,7 @@ class Axis:
         """A write of the addresses was taken; the model answers the commands among them."""
         self.settle()
         self.capture.written(addrs)
+        self.history.written(addrs)
         if self.touches(FAULT_RESET, addrs) and self.get(FAULT_RESET):
             self.drive.faults = 0
             self.put(FAULTS, 0)
@@ -422,15 +443,21 @@ class Axis:
         elif opcode == HOME and self.pos:
             self.vel = self._run(self.get(HOME_VEL), -1 if self.pos > 0 else 1)
             self.mode = ("home",)
+        self._limits()
         self.publish()
 
     def fault(self, bits):
-        """A drive fault: the motion ends and the fault bitmap holds the bits until Fault.Reset."""
+        """A drive fault: the motion ends and the fault bitmap holds the bits until Fault.Reset;
+        the drive counts and logs each fault it was not in already."""
         self.settle()
+        self._take_fault(bits)
+        self.publish()
+
+    def _take_fault(self, bits):
+        self.history.faulted(bits & ~self.drive.faults)
         self.drive.faults |= bits
         self.put(FAULTS, self.drive.faults)
         self.stop()
-        self.publish()
 
 
 # The data capture's items (Graph object), by (object id, parameter id).

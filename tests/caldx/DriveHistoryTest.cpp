@@ -1,0 +1,220 @@
+// The drive's own readings and fault history as a user meets them online.
+// A Vyx-I project made with File > New and downloaded with Device > Download
+// to the Vyx-I drive on the serial line: its Status page shows the drive's
+// DC bus voltage; the drive's plus travel limit switch is on, and the Jog
+// page's forward button runs the axis into it: the drive takes its travel
+// fault, the Fault window names it, and the Faults page counts it; the
+// page's Clear the fault counts button clears the drive's count. An
+// option-module project downloaded to its drive: the Status page names the
+// drive's and the module's firmware revisions the drive reports.
+#include "appframe/MainFrame.h"
+#include "appframe/QdMultiDocTemplate.h"
+#include "caldx/AServerApp.h"
+#include "corelib/IRegistry.h"
+#include "registry/CoRegistry.h"
+#include "registry/VariantInt.h"
+#include "tests/appframe/AppframeTest.h"
+#include "tests/caldx/DriveForProject.h"
+#include "tests/caldx/MenuDriver.h"
+#include "tests/caldx/NewDialog.h"
+#include "tests/caldx/ScannerChoice.h"
+#include "tests/caldx/UserHands.h"
+#include "tests/platform/qt_app.h"
+#include "tests/sim/SimDevice.h"
+#include "viewkit/SvcTreeListCtrl.h"
+#include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarView.h"
+#include "zentar/family/VyxDoc.h"
+#include "zentar/family/Xol4Doc.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace aft;
+
+// Named apart: the sources of the test program share unity batches.
+namespace drivehistory {
+namespace {
+
+constexpr int kCountList = 44546;  // the Faults page's list of fault counts
+
+// The rows the page's list with that control id lists, each its columns'
+// texts joined by "|".
+std::vector<std::string> ListRows(ZentarView* view, int id) {
+    std::vector<std::string> rows;
+    QWidget* page = view->GetSoftView()->GetWindow();
+    for (SvcTreeListCtrl* list : page->findChildren<SvcTreeListCtrl*>()) {
+        int at = 0;
+        for (QWidget* w = list; w && w != page && !at; w = w->parentWidget())
+            if (w->property("ctrlId").isValid()) at = w->property("ctrlId").toInt();
+        if (at != id || !list->model()) continue;
+        const QAbstractItemModel* m = list->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            std::string row;
+            for (int c = 0; c < m->columnCount(); ++c)
+                row += (c ? "|" : "") + m->data(m->index(r, c)).toString().toStdString();
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+bool Lists(const std::vector<std::string>& rows, const std::string& row) {
+    for (const std::string& r : rows)
+        if (r == row) return true;
+    return false;
+}
+
+std::string Joined(const std::vector<std::string>& rows) {
+    std::string out;
+    for (const std::string& r : rows) out += r + "\n";
+    return out;
+}
+
+// The page's visible push button with this text.
+QAbstractButton* Button(ZentarView* view, const QString& text) {
+    for (QAbstractButton* b : view->GetSoftView()->GetWindow()->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->text() == text) return b;
+    return nullptr;
+}
+
+class DriveHistory : public roundtrip::SerialDriveTest {
+protected:
+    // A new project of the kind made through File > New and downloaded to
+    // the drive on the serial line through Device > Download, its Modbus Id
+    // typed on its Setup page.
+    ZentarBaseDoc* DownloadedNew(AServerApp& app, UINT kind, const QString& row) {
+        ZentarBaseDoc* made = NewProjectThroughMenu(app, FindTemplate(app, kind), row);
+        EXPECT_NE(made, nullptr);
+        if (!made) return nullptr;
+        hands::TypeTheDrivesId(*made);
+        PickFirstScannedDevice(nullptr, nullptr);
+        EXPECT_TRUE(menus::Choose(app.Frame(), "&Device", "Down&load"));
+        EXPECT_TRUE(made->IsConnected()) << AllBoxes();
+        return made->IsConnected() ? made : nullptr;
+    }
+    // The register-mapped drive's value of the project's item (an unsigned
+    // number over the registers the item takes), -1 when it has none.
+    int64_t MappedValue(ZentarBaseDoc& doc, const std::vector<RegistryIdType>& path) {
+        RegistryIdType at[5] = {};
+        for (size_t i = 0; i < path.size() && i < 5; ++i) at[i] = path[i];
+        TqlVariant start, value;
+        int64_t first = 0;
+        if (doc.GetRegistry()->GetAttribute(at, ATTR_ModbusAddrStart, start) != S_OK || !VariantToInt64(start, first) ||
+            doc.GetRegistry()->GetAttribute(at, ATTR_cvxValue, value) != S_OK)
+            return -1;
+        const int words = value.GetSize() > 2 ? 2 : 1;
+        const std::string answer = sim.Command(R"({"cmd":"regmap_get","table":"holding","address":)" +
+                                               std::to_string(first - 40001) + R"(,"count":)" +
+                                               std::to_string(words) + "}");
+        const size_t open = answer.find('[');
+        if (open == std::string::npos || answer.find("null") != std::string::npos) return -1;
+        int64_t v = 0;
+        const char* p = answer.c_str() + open + 1;
+        for (int w = 0; w < words; ++w) {
+            char* end = nullptr;
+            v = v << 16 | std::strtoll(p, &end, 10);
+            p = end + 1;
+        }
+        return v;
+    }
+};
+
+TEST_F(DriveHistory, ARegisterMappedDrivesBusVoltageAndTravelFaultShowAndClearCountsEmptiesItsCount) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"vyxi"})"));
+    AServerApp app(InstanceNamed("CaldxDriveHistory-"));
+    ASSERT_TRUE(app.InitInstance({}));
+    MainFrame* frame = app.Frame();
+    frame->resize(1100, 800);
+    ZentarBaseDoc* doc = DownloadedNew(app, VyxDoc::kTemplateVyxI, QStringLiteral("Vyx-I Setup"));
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
+
+    // The Status page: the drive's DC bus, live about 325 V.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Status")));
+    std::string bus;
+    EXPECT_TRUE(ProcessUntil([&] {
+        bus = hands::Shown(view, QStringLiteral("Bus Voltage"));
+        const double volts = std::strtod(bus.c_str(), nullptr);
+        return volts >= 324 && volts <= 326;
+    })) << "Bus Voltage shows \"" << bus << "\"";
+
+    // The plus travel limit switch is on; the Jog page's forward button
+    // runs the axis into it and the drive faults.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"travel_limit","side":"plus","on":true})"));
+    hands::FaultWindowReader fault;
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Jog")));
+    QAbstractButton* forward = Button(view, QStringLiteral(">"));
+    ASSERT_NE(forward, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return forward->isEnabled(); }));
+    QTest::mousePress(forward, Qt::LeftButton);
+    EXPECT_TRUE(ProcessUntil([&] { return fault.Listed().find("Travel Fault +") != std::string::npos; }))
+        << fault.Listed() << AllBoxes();
+    QTest::mouseRelease(forward, Qt::LeftButton);
+
+    // The Faults page counts it; Clear the fault counts clears the drive's count.
+    const std::vector<RegistryIdType> count = {0x5019, 0x9C07, 0x20A2};  // Fault.FaultInstance#7.Counts
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Faults")));
+    EXPECT_TRUE(ProcessUntil([&] { return Lists(ListRows(view, kCountList), "7|Travel Fault +|1"); }))
+        << Joined(ListRows(view, kCountList));
+    EXPECT_EQ(MappedValue(*doc, count), 1);
+    QAbstractButton* clear = Button(view, QStringLiteral("Clear the fault counts"));
+    ASSERT_NE(clear, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return clear->isEnabled(); }));
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_TRUE(ProcessUntil([&] { return MappedValue(*doc, count) == 0; })) << MappedValue(*doc, count);
+    EXPECT_TRUE(ProcessUntil([&] { return Lists(ListRows(view, kCountList), "7|Travel Fault +|0"); }))
+        << Joined(ListRows(view, kCountList));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+TEST_F(DriveHistory, TheOptionModulesStatusPageNamesTheFirmwareItsDriveReports) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"option_module"})"));
+    // The drive's firmware 2.04, the module's 1.03.
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"set_param","menu":11,"param":29,"value":204})"));
+    AServerApp app(InstanceNamed("CaldxDriveFirmware-"));
+    ASSERT_TRUE(app.InitInstance({}));
+    MainFrame* frame = app.Frame();
+    frame->resize(1100, 800);
+    ZentarBaseDoc* doc = DownloadedNew(app, Xol4Doc::kTemplateRk, QStringLiteral("Ostrel Rk Setup"));
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Status")));
+    const struct {
+        const char* label;
+        const char* shown;
+    } fields[] = {{"Drive Firmware Revision", "204"}, {"Drive Firmware Part Number", "FW02-4"},
+                  {"Module Firmware Revision", "103"}, {"Module Firmware Part Number", "FWM01-3"}};
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.label);
+        std::string shown;
+        EXPECT_TRUE(ProcessUntil([&] {
+            // A text the drive holds ends at its first zero.
+            shown = hands::Shown(view, QString::fromLatin1(f.label)).c_str();
+            return shown == f.shown;
+        })) << f.label << " shows \"" << shown << "\"";
+    }
+
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+}  // namespace
+}  // namespace drivehistory
