@@ -495,34 +495,31 @@ TEST_F(QdPages, HomeTypeAndReferenceAreChosenByName) {
     ASSERT_TRUE(vkt::PumpUntil([&] { return list(47388) && list(47388)->currentText() == "Sensor"; }));
 }
 
-// The offset type is shown twice on the home page, as the two offset radios
-// and as its field: whichever the user clicks or types, the other follows at
-// once, and the specified offset can be typed only while it is used.
-TEST_F(QdPages, HomeOffsetRadiosAndOffsetTypeFieldShowOneValue) {
+// The offset type shows once on the home page, as its two offset radios
+// (its bare value field stays out of sight): a click on either sets it, and
+// the specified offset can be typed only while it is used.
+TEST_F(QdPages, HomeOffsetTypeShowsAsItsRadiosOnly) {
     ASSERT_EQ(Write(kHomeType, 0), S_OK);
     ASSERT_EQ(Write(kHomeReference, 0), S_OK);
     ASSERT_EQ(Write(kOffsetType, 0), S_OK);
     ASSERT_NE(OpenNode(UAppNodeBase::idHome), nullptr);
     QAbstractButton* specified = Button(vmQdHome::kSpecifiedOffset);
     QAbstractButton* calculated = Button(vmQdHome::kCalculatedOffset);
-    QLineEdit* type = qdtest::ShownField(pv, 47380);
     QLineEdit* offset = qdtest::ShownField(pv, 47391);
-    ASSERT_TRUE(specified && calculated && type && offset);
+    ASSERT_TRUE(specified && calculated && offset);
+    EXPECT_EQ(qdtest::ShownField(pv, 47380), nullptr) << "the offset type shows as a bare number too";
     auto shows = [&](int value) {
-        return type->text() == QString::number(value) && specified->isChecked() == (value == 1) &&
-               calculated->isChecked() == (value == 0) && offset->isEnabled() == (value == 1);
+        return specified->isChecked() == (value == 1) && calculated->isChecked() == (value == 0) &&
+               offset->isEnabled() == (value == 1);
     };
     ASSERT_TRUE(shows(0));
 
-    // Clicked radio, typed field, typed value that neither radio stands for.
     const struct {
         const char* what;
         std::function<void()> act;
         int value;
     } steps[] = {
         {"specified radio clicked", [&] { specified->click(); }, 1},
-        {"0 typed", [&] { qdtest::TypeOver(type, "0"); }, 0},
-        {"1 typed", [&] { qdtest::TypeOver(type, "1"); }, 1},
         {"calculated radio clicked", [&] { calculated->click(); }, 0},
     };
     for (const auto& s : steps) {
@@ -530,8 +527,8 @@ TEST_F(QdPages, HomeOffsetRadiosAndOffsetTypeFieldShowOneValue) {
         s.act();
         ASSERT_TRUE(vkt::PumpUntil([&] { return Value(kOffsetType) == s.value; }));
         EXPECT_TRUE(vkt::PumpUntil([&] { return shows(s.value); }))
-            << "field " << type->text().toStdString() << ", specified " << specified->isChecked() << ", calculated "
-            << calculated->isChecked() << ", offset field enabled " << offset->isEnabled();
+            << "specified " << specified->isChecked() << ", calculated " << calculated->isChecked()
+            << ", offset field enabled " << offset->isEnabled();
     }
 }
 
