@@ -294,21 +294,6 @@ protected:
         });
         return editor && editor->isVisible() ? editor : nullptr;
     }
-    // A button of the shown program page's tool bar clicked once it is offered.
-    static bool ClickProgramTool(ZentarView* view, UINT id) {
-        auto* tools = view->findChild<CoSvcToolBarCtrl*>();
-        QAction* action = tools ? tools->ToolBar()->Action(id) : nullptr;
-        if (!action) return false;
-        if (!ProcessUntil([&] {
-                tools->OnIdleUpdateCmdUI(1);
-                return action->isEnabled();
-            }))
-            return false;
-        auto* button = qobject_cast<QAbstractButton*>(tools->ToolBar()->widgetForAction(action));
-        if (!button) return false;
-        QTest::mouseClick(button, Qt::LeftButton);
-        return true;
-    }
     // What the drive reports at a registry name, read through the project's
     // registry as the program reads it; -1 when the read fails.
     static int64_t ReadFromTheDrive(ZentarBaseDoc* made, const char* name) {
@@ -619,10 +604,12 @@ TEST_F(Kor4Road, OnlineTheGraphPageCapturesAndStaysQuietThroughAReconnect) {
 }  // namespace
 
 
-// Online to the drive scripts/run started: a saved project downloaded,
-// disconnected and taken online again with the toolbar's Reconnect (the
-// drive's non-volatile values not asked for) holds nothing the user did not
-// save, so File > Close asks no question.
+// Online to the drive scripts/run started: a saved project downloaded
+// through the scanner keeps the drive's address the scanner found, which is
+// the project's to save; saved again, disconnected and taken online again
+// with the toolbar's Reconnect (the drive's non-volatile values not asked
+// for) it holds nothing the user did not save, so File > Close asks no
+// question.
 TEST_F(UserRoad, OnlineAReconnectLeavesASavedProjectUnchanged) {
     ZentarBaseDoc* made = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserReconnect-", "reconnect.kor3", made));
@@ -631,7 +618,9 @@ TEST_F(UserRoad, OnlineAReconnectLeavesASavedProjectUnchanged) {
     ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
     EXPECT_FALSE(made->IsProjectModified());
     ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
-    EXPECT_FALSE(made->IsProjectModified()) << "after the download";
+    EXPECT_TRUE(made->IsProjectModified()) << "the address the scanner found is not to be saved";
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Save")));
+    EXPECT_FALSE(made->IsProjectModified()) << "after the download and Save";
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     EXPECT_FALSE(made->IsProjectModified()) << "after Disconnect";
     boxes.clear();
@@ -1021,27 +1010,11 @@ TEST_F(UserRoad, OnlineWhereAmIShowsTheStatementTheDrivesProgramStandsAt) {
     ASSERT_TRUE(showProgram());
     auto* program = dynamic_cast<UApp3Program*>(made->GetUApp()->GetUappCurrent());
     ASSERT_NE(program, nullptr);
-    auto* tools = view->findChild<CoSvcToolBarCtrl*>();
-    ASSERT_NE(tools, nullptr);
-    // A button of the editor's tool bar clicked once it is offered.
-    auto click = [&](UINT id) {
-        QAction* action = tools->ToolBar()->Action(id);
-        if (!action) return false;
-        if (!ProcessUntil([&] {
-                tools->OnIdleUpdateCmdUI(1);
-                return action->isEnabled();
-            }))
-            return false;
-        auto* button = qobject_cast<QAbstractButton*>(tools->ToolBar()->widgetForAction(action));
-        if (!button) return false;
-        QTest::mouseClick(button, Qt::LeftButton);
-        return true;
-    };
     // The caret elsewhere first, so that only the where-am-I can bring it.
     auto whereAmI = [&] {
         editor->SetCaret(1, 0);
         boxes.clear();
-        return click(CoSvcToolBarCtrl::ID_WHERE_AM_I);
+        return hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I);
     };
     ASSERT_TRUE(whereAmI());
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
@@ -1054,7 +1027,7 @@ TEST_F(UserRoad, OnlineWhereAmIShowsTheStatementTheDrivesProgramStandsAt) {
         ~InputOff() { drive.Cmd(R"({"cmd":"enable_input","on":false})"); }
     } off{drive};
     ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled(); }));
-    ASSERT_TRUE(click(CoSvcToolBarCtrl::ID_RUN));
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_RUN));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     std::vector<RegistryIdType> active = PathOf(made->GetCoRegistry(), "Program.AnyActive");
     active.resize(MAX_REGISTRY_DEPTH, 0);
@@ -1137,7 +1110,7 @@ TEST_F(UserRoad, OnlineAProgramTypedInTheEditorMovesTheAxisAndSetsAVariable) {
     auto* program = dynamic_cast<UApp3Program*>(made->GetUApp()->GetUappCurrent());
     ASSERT_NE(program, nullptr);
     boxes.clear();
-    ASSERT_TRUE(ClickProgramTool(view, CoSvcToolBarCtrl::ID_RUN));
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_RUN));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     // The program reaches its wait: the index is complete and the variable set.
     EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Var.1.Value") == 12; }))
@@ -1147,7 +1120,7 @@ TEST_F(UserRoad, OnlineAProgramTypedInTheEditorMovesTheAxisAndSetsAVariable) {
 
     // The where-am-I shows the wait, the caret elsewhere first.
     editor->SetCaret(1, 0);
-    ASSERT_TRUE(ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     EXPECT_EQ(program->GetWhereAmILine(), 7) << editor->WholeText();
     EXPECT_EQ(editor->CaretLine(), 7);
@@ -1161,10 +1134,10 @@ TEST_F(UserRoad, OnlineAProgramTypedInTheEditorMovesTheAxisAndSetsAVariable) {
     // The editor's Stop ends the run where it stands.
     editor = ShowProgram(view, caption);
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(ClickProgramTool(view, CoSvcToolBarCtrl::ID_STOP));
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_STOP));
     EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Program.AnyActive") == 0; }));
     editor->SetCaret(1, 0);
-    ASSERT_TRUE(ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
     EXPECT_EQ(program->GetWhereAmILine(), 7);
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
