@@ -207,34 +207,6 @@ TEST_F(DeviceMenu, OnlineEachDriveCommandReachesTheDrive) {
     delete frame;
 }
 
-// The rows a log list of the shown page lists, each its columns' texts
-// joined by "|" (the list of control id 44545: the fault log, 44548: the
-// drive fault log).
-std::vector<std::string> ListRows(ZentarView* view, int id) {
-    std::vector<std::string> rows;
-    QWidget* page = view->GetSoftView()->GetWindow();
-    for (SvcTreeListCtrl* list : page->findChildren<SvcTreeListCtrl*>()) {
-        int at = 0;
-        for (QWidget* w = list; w && w != page && !at; w = w->parentWidget())
-            if (w->property("ctrlId").isValid()) at = w->property("ctrlId").toInt();
-        if (at != id || !list->model()) continue;
-        const QAbstractItemModel* m = list->model();
-        for (int r = 0; r < m->rowCount(); ++r) {
-            std::string row;
-            for (int c = 0; c < m->columnCount(); ++c)
-                row += (c ? "|" : "") + m->data(m->index(r, c)).toString().toStdString();
-            rows.push_back(row);
-        }
-    }
-    return rows;
-}
-
-std::string Joined(const std::vector<std::string>& rows) {
-    std::string out;
-    for (const std::string& r : rows) out += r + "\n";
-    return out;
-}
-
 // The Faults page of a downloaded project, as the user meets a fault: the
 // drive, whose logs hold nothing yet, takes one while the page is shown;
 // the fault dialog says so and its OK resets the drive; the page lists the
@@ -248,7 +220,7 @@ TEST_F(DeviceMenu, AFaultTheDriveTakesIsShownResetAndLogged) {
     ASSERT_NE(doc, nullptr);
     auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
     ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(ListRows(view, 44545).empty()) << Joined(ListRows(view, 44545));
+    EXPECT_TRUE(hands::ListRows(view, 44545).empty()) << hands::Joined(hands::ListRows(view, 44545));
 
     // The drive takes a fault (bit 4): the fault dialog comes up and lists
     // it; its OK resets the drive.
@@ -260,10 +232,10 @@ TEST_F(DeviceMenu, AFaultTheDriveTakesIsShownResetAndLogged) {
 
     // Both logs list the fault: entry 0, fault code 4.
     EXPECT_TRUE(ProcessUntil([&] {
-        const std::vector<std::string> module = ListRows(view, 44545), drive = ListRows(view, 44548);
+        const std::vector<std::string> module = hands::ListRows(view, 44545), drive = hands::ListRows(view, 44548);
         return module.size() == 1 && module[0].rfind("0|4|", 0) == 0 && drive.size() == 1 &&
                drive[0].rfind("0|4|", 0) == 0;
-    })) << Joined(ListRows(view, 44545)) << Joined(ListRows(view, 44548));
+    })) << hands::Joined(hands::ListRows(view, 44545)) << hands::Joined(hands::ListRows(view, 44548));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
     // The page's own Reset button, pressed, writes the fault reset to the

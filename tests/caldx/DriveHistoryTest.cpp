@@ -45,37 +45,10 @@ namespace {
 
 constexpr int kCountList = 44546;  // the Faults page's list of fault counts
 
-// The rows the page's list with that control id lists, each its columns'
-// texts joined by "|".
-std::vector<std::string> ListRows(ZentarView* view, int id) {
-    std::vector<std::string> rows;
-    QWidget* page = view->GetSoftView()->GetWindow();
-    for (SvcTreeListCtrl* list : page->findChildren<SvcTreeListCtrl*>()) {
-        int at = 0;
-        for (QWidget* w = list; w && w != page && !at; w = w->parentWidget())
-            if (w->property("ctrlId").isValid()) at = w->property("ctrlId").toInt();
-        if (at != id || !list->model()) continue;
-        const QAbstractItemModel* m = list->model();
-        for (int r = 0; r < m->rowCount(); ++r) {
-            std::string row;
-            for (int c = 0; c < m->columnCount(); ++c)
-                row += (c ? "|" : "") + m->data(m->index(r, c)).toString().toStdString();
-            rows.push_back(row);
-        }
-    }
-    return rows;
-}
-
 bool Lists(const std::vector<std::string>& rows, const std::string& row) {
     for (const std::string& r : rows)
         if (r == row) return true;
     return false;
-}
-
-std::string Joined(const std::vector<std::string>& rows) {
-    std::string out;
-    for (const std::string& r : rows) out += r + "\n";
-    return out;
 }
 
 // The page's visible push button with this text.
@@ -164,16 +137,16 @@ TEST_F(DriveHistory, ARegisterMappedDrivesBusVoltageAndTravelFaultShowAndClearCo
     // The Faults page counts it; Clear the fault counts clears the drive's count.
     const std::vector<RegistryIdType> count = {0x5019, 0x9C07, 0x20A2};  // Fault.FaultInstance#7.Counts
     ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Faults")));
-    EXPECT_TRUE(ProcessUntil([&] { return Lists(ListRows(view, kCountList), "7|Travel Fault +|1"); }))
-        << Joined(ListRows(view, kCountList));
+    EXPECT_TRUE(ProcessUntil([&] { return Lists(hands::ListRows(view, kCountList), "7|Travel Fault +|1"); }))
+        << hands::Joined(hands::ListRows(view, kCountList));
     EXPECT_EQ(MappedValue(*doc, count), 1);
     QAbstractButton* clear = Button(view, QStringLiteral("Clear the fault counts"));
     ASSERT_NE(clear, nullptr);
     ASSERT_TRUE(ProcessUntil([&] { return clear->isEnabled(); }));
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_TRUE(ProcessUntil([&] { return MappedValue(*doc, count) == 0; })) << MappedValue(*doc, count);
-    EXPECT_TRUE(ProcessUntil([&] { return Lists(ListRows(view, kCountList), "7|Travel Fault +|0"); }))
-        << Joined(ListRows(view, kCountList));
+    EXPECT_TRUE(ProcessUntil([&] { return Lists(hands::ListRows(view, kCountList), "7|Travel Fault +|0"); }))
+        << hands::Joined(hands::ListRows(view, kCountList));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));

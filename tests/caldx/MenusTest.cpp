@@ -1523,17 +1523,7 @@ TEST_F(MenusTest, TheProgramTreesLevelMenusCheckTheLevelInForce) {
     EXPECT_EQ(checkedIn(menuOf(dragTree, Qt::Key_unknown)), std::vector<std::string>{textOf(chosen)});
 
     // The editor's variables tree, opened from its tool bar's button.
-    auto* tools = view->findChild<CoSvcToolBarCtrl*>();
-    ASSERT_NE(tools, nullptr);
-    QAction* variables = tools->ToolBar()->Action(CoSvcToolBarCtrl::ID_VARIABLE_PICKER);
-    ASSERT_NE(variables, nullptr);
-    ASSERT_TRUE(ProcessUntil([&] {
-        tools->OnIdleUpdateCmdUI(1);
-        return variables->isEnabled();
-    }));
-    auto* button = qobject_cast<QAbstractButton*>(tools->ToolBar()->widgetForAction(variables));
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_VARIABLE_PICKER));
     QWidget* picker = nullptr;
     ASSERT_TRUE(ProcessUntil([&] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -1570,17 +1560,7 @@ TEST_F(MenusTest, VariablesDraggedFromTheEditorsVariablesTreeMakeAProgramThatCom
     ASSERT_NE(program, nullptr);
 
     // The tree, opened from the editor's tool bar.
-    auto* tools = view->findChild<CoSvcToolBarCtrl*>();
-    ASSERT_NE(tools, nullptr);
-    QAction* variables = tools->ToolBar()->Action(CoSvcToolBarCtrl::ID_VARIABLE_PICKER);
-    ASSERT_NE(variables, nullptr);
-    ASSERT_TRUE(ProcessUntil([&] {
-        tools->OnIdleUpdateCmdUI(1);
-        return variables->isEnabled();
-    }));
-    auto* button = qobject_cast<QAbstractButton*>(tools->ToolBar()->widgetForAction(variables));
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_VARIABLE_PICKER));
     SvcTreeListCtrl* tree = nullptr;
     ASSERT_TRUE(ProcessUntil([&] {
         for (QWidget* w : QApplication::topLevelWidgets())

@@ -12,6 +12,8 @@
 #include "projmodel/UAppNodeBase.h"
 #include "tests/platform/qt_app.h"
 #include "viewkit/CSoftView.h"
+#include "viewkit/editors/CDlgToolBar.h"
+#include "viewkit/editors/CoSvcToolBarCtrl.h"
 #include "viewkit/CoSvcTreeCtrl.h"
 #include "viewkit/SvcTreeListCtrl.h"
 #include "zentar/ScanRangeDlg.h"
@@ -37,6 +39,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace hands {
 
@@ -103,6 +106,51 @@ inline void ChooseInContextMenu(QWidget* area, const QString& entry) {
     QApplication::sendEvent(area, &event);
     ASSERT_TRUE(ProcessUntil([&] { return chosen && QApplication::activePopupWidget() == nullptr; }))
         << "no " << entry.toStdString() << " in the context menu";
+}
+
+// The rows the shown page's list with that control id lists, each its
+// columns' texts joined by "|".
+inline std::vector<std::string> ListRows(ZentarView* view, int id) {
+    std::vector<std::string> rows;
+    QWidget* page = view->GetSoftView()->GetWindow();
+    for (SvcTreeListCtrl* list : page->findChildren<SvcTreeListCtrl*>()) {
+        int at = 0;
+        for (QWidget* w = list; w && w != page && !at; w = w->parentWidget())
+            if (w->property("ctrlId").isValid()) at = w->property("ctrlId").toInt();
+        if (at != id || !list->model()) continue;
+        const QAbstractItemModel* m = list->model();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            std::string row;
+            for (int c = 0; c < m->columnCount(); ++c)
+                row += (c ? "|" : "") + m->data(m->index(r, c)).toString().toStdString();
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+// Rows one to a line.
+inline std::string Joined(const std::vector<std::string>& rows) {
+    std::string out;
+    for (const std::string& r : rows) out += r + "\n";
+    return out;
+}
+
+// A button of the shown program page's tool bar clicked once it is offered;
+// false when the page has no such button or it stays greyed.
+inline bool ClickProgramTool(ZentarView* view, UINT id) {
+    auto* tools = view->findChild<CoSvcToolBarCtrl*>();
+    QAction* action = tools ? tools->ToolBar()->Action(id) : nullptr;
+    if (!action) return false;
+    if (!ProcessUntil([&] {
+            tools->OnIdleUpdateCmdUI(1);
+            return action->isEnabled();
+        }))
+        return false;
+    auto* button = qobject_cast<QAbstractButton*>(tools->ToolBar()->widgetForAction(action));
+    if (!button) return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
 }
 
 // Clicks the node of the project's tree that shows this caption and waits
