@@ -171,9 +171,6 @@ BOOL ZentarBaseDoc::Download() {
                 ip = m_ipPath.substr(0, m_ipPath.find('='));
             SetPathState(title, ip, addresses, static_cast<DWORD>(m_scanDeviceType));
         }
-        // The drive's address the user took from the scanner is the
-        // project's own from now on: it is to be saved, whatever follows.
-        if (IsProjectModified()) m_downloadFromSaved = FALSE;
         _OpenQuietLine(progress, polling, kDownloadTrace);
 
         // Device checks.

@@ -166,8 +166,10 @@ void ZentarBaseDoc::SetPathState(const char* title, const std::string& ip, CDWor
             }
             if (plat::MessageBox(_NoAddressText(working), {}, MB_YESNO | MB_ICONQUESTION) != IDYES || !_SetAddress(working))
                 throw UserAbort{};
-            // The project keeps the drive's address from now on: it is to be saved.
+            // The project keeps the drive's address from now on: it is to be
+            // saved, whatever the download that follows does.
             SetModifiedFlag(TRUE);
+            m_downloadFromSaved = FALSE;
             addresses.assign(1, working);
         }
         if (working != addresses.front()) {

@@ -604,12 +604,10 @@ TEST_F(Kor4Road, OnlineTheGraphPageCapturesAndStaysQuietThroughAReconnect) {
 }  // namespace
 
 
-// Online to the drive scripts/run started: a saved project downloaded
-// through the scanner keeps the drive's address the scanner found, which is
-// the project's to save; saved again, disconnected and taken online again
-// with the toolbar's Reconnect (the drive's non-volatile values not asked
-// for) it holds nothing the user did not save, so File > Close asks no
-// question.
+// Online to the drive scripts/run started: a saved project downloaded,
+// disconnected and taken online again with the toolbar's Reconnect (the
+// drive's non-volatile values not asked for) holds nothing the user did not
+// save, so File > Close asks no question.
 TEST_F(UserRoad, OnlineAReconnectLeavesASavedProjectUnchanged) {
     ZentarBaseDoc* made = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserReconnect-", "reconnect.kor3", made));
@@ -618,9 +616,7 @@ TEST_F(UserRoad, OnlineAReconnectLeavesASavedProjectUnchanged) {
     ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
     EXPECT_FALSE(made->IsProjectModified());
     ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
-    EXPECT_TRUE(made->IsProjectModified()) << "the address the scanner found is not to be saved";
-    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Save")));
-    EXPECT_FALSE(made->IsProjectModified()) << "after the download and Save";
+    EXPECT_FALSE(made->IsProjectModified()) << "after the download";
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     EXPECT_FALSE(made->IsProjectModified()) << "after Disconnect";
     boxes.clear();

@@ -291,9 +291,6 @@ BOOL RegisterMappedDoc::Download() {
             SetPathState(title, remembered, addresses, static_cast<DWORD>(m_scanDeviceType));
         }
         if (addresses.empty()) throw UserAbort{};
-        // The drive's address the user took from the scanner is the
-        // project's own from now on: it is to be saved, whatever follows.
-        if (IsProjectModified()) m_downloadFromSaved = FALSE;
         TransferTrace("%s Scanner Selected Device ModbusId=%d", P.c_str(), static_cast<int>(addresses.front()));
 
         // D4, D5: connected, polling held off, the line quiet.
