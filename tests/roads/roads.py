@@ -1139,7 +1139,8 @@ def accelerator_road(program):
     new_project(me, "Kor-3", "Kor-3 Setup")
     walk_accelerators(me, "Kor-3 offline")
     walk_menus_by_keyboard(me, "Kor-3 offline")
-    exit_without_saving(me)
+    # The commands walked, cancelled or refused offline, changed nothing.
+    exit_without_saving(me, asked=False)
     program.ended()
 
 
@@ -1208,18 +1209,23 @@ def menu_road(program):
     walk_menus(me, "no project")
     new_project(me, "Kor-3", "Kor-3 Setup")
     walk_menus(me, "Kor-3 offline")
-    exit_without_saving(me)
+    # The commands walked, cancelled or refused offline, changed nothing.
+    exit_without_saving(me, asked=False)
     program.ended()
 
 
-def exit_without_saving(me, more=False):
+def exit_without_saving(me, more=False, asked=True):
     """File > Exit; the project walked but never saved is let go ("No"),
-    with more every project the program asks about."""
+    with more every project the program asks about. A project the walk only
+    looked at (asked False) has nothing to save: the program ends without a
+    question (program.ended() then finds it gone)."""
     d = me.d
 
     def question():
         return next((w for w in me.boxes() if any(t.startswith("Save changes to") for t in texts(w))), None)
     me.menu("File", "Exit")
+    if not asked:
+        return
     box = d.wait("the question to save", question)
     while box is not None:
         d.shot("exit: save changes?")
