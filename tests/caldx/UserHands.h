@@ -13,6 +13,7 @@
 #include "tests/platform/qt_app.h"
 #include "viewkit/CSoftView.h"
 #include "viewkit/editors/CDlgToolBar.h"
+#include "viewkit/editors/CoSvcObjEditCtrl.h"
 #include "viewkit/editors/CoSvcToolBarCtrl.h"
 #include "viewkit/CoSvcTreeCtrl.h"
 #include "viewkit/SvcTreeListCtrl.h"
