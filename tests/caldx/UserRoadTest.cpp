@@ -19,6 +19,7 @@
 // what it shows is wider than the view.
 #include "appframe/AppframeTest.h"
 #include "appframe/MainFrame.h"
+#include "corelib/TqlWinRegistry.h"
 #include "caldx/AServerApp.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
@@ -1136,6 +1137,233 @@ TEST_F(UserRoad, OnlineAProgramTypedInTheEditorMovesTheAxisAndSetsAVariable) {
     ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
     EXPECT_EQ(program->GetWhereAmILine(), 7);
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    Quit();
+}
+
+// Online to the drive scripts/run started, its enable input on: a cam table
+// added with Cam Tables' New, two user variables chosen on the User
+// Variables page, and a program typed on its page that sets a point of the
+// table and reads it back into a variable. Downloaded, the editor's Run runs
+// it on the drive: the drive reports the variable the program set from the
+// table, its table holds the follower typed for that point (in the
+// project's distance units), and the editor's where-am-I shows the wait the
+// program stands at.
+TEST_F(UserRoad, OnlineAProgramWritesAndReadsACamTablesPoint) {
+    ZentarBaseDoc* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserCamPoint-", "campoint.kor3", made));
+    SimDevice& drive = *m_drive;
+    ZentarView* view = ViewOf(made);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Cam Tables")));
+    ASSERT_NE(pageedits::AddAnInstance(view, made->GetUApp(),
+                                       made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idCams)),
+              nullptr)
+        << AllBoxes();
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("User Variables")));
+    auto* count = pageedits::ControlIn<QComboBox>(view->GetSoftView()->GetWindow(), kUserVariablesCount);
+    ASSERT_NE(count, nullptr);
+    count->setFocus();
+    QTest::keyClick(count, Qt::Key_Down);
+    QTest::keyClick(count, Qt::Key_Down);
+    ASSERT_EQ(count->currentText(), QStringLiteral("2"));
+    const QString caption = NewProgramTyped(
+        made, {"' a point of the table set, then read", "Cam[0, 2].Follower = 7.25",
+               "Var.1.Value = Cam[0, 2].Follower * 4 + Cam[0, 2].Interpolation", "Wait For Time 600"});
+    ASSERT_FALSE(caption.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
+
+    ASSERT_TRUE(drive.Cmd(R"({"cmd":"enable_input","on":true})"));
+    struct InputOff {  // the drive is left as it was found
+        SimDevice& drive;
+        ~InputOff() { drive.Cmd(R"({"cmd":"enable_input","on":false})"); }
+    } off{drive};
+    ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled(); }));
+    // The table's blob on the drive: its kind word, then a record a point
+    // (eight bytes for a master-follower table, else ten), the follower the
+    // record's second four bytes.
+    const std::string table = SimPathIds(PathOf(made->GetCoRegistry(), "Cam.0.CamTableArray"));
+    auto followerOfPoint2 = [&]() -> int64_t {
+        const std::string hex = drive.RegHex(table);
+        if (hex.size() < 4) return INT64_MIN;
+        const size_t record = std::stoul(hex.substr(0, 4), nullptr, 16) == 0 ? 16 : 20;
+        const size_t at = 4 + 2 * record + 8;
+        if (hex.size() < at + 8) return INT64_MIN;
+        return static_cast<int32_t>(std::stoul(hex.substr(at, 8), nullptr, 16));
+    };
+    ASSERT_NE(followerOfPoint2(), INT64_MIN) << drive.RegHex(table);
+    const int64_t decimals = ReadFromTheDrive(made, "DistUnits.Decimal");
+    ASSERT_GE(decimals, 2);
+
+    CoSvcObjEditCtrl* editor = ShowProgram(view, caption);
+    ASSERT_NE(editor, nullptr);
+    auto* program = dynamic_cast<UApp3Program*>(made->GetUApp()->GetUappCurrent());
+    ASSERT_NE(program, nullptr);
+    boxes.clear();
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_RUN));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Var.1.Value") == 29; }))
+        << AllBoxes() << ReadFromTheDrive(made, "Var.1.Value") << drive.Command(R"({"cmd":"regdev_programs"})");
+    EXPECT_EQ(ReadFromTheDrive(made, "Program.AnyActive"), 1);
+    EXPECT_EQ(followerOfPoint2(), 725 * static_cast<int64_t>(std::llround(std::pow(10.0, decimals - 2))))
+        << drive.RegHex(table);
+
+    editor->SetCaret(1, 0);
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_EQ(program->GetWhereAmILine(), 4) << editor->WholeText();
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_STOP));
+    EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Program.AnyActive") == 0; }));
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    Quit();
+}
+
+// Online to the drive scripts/run started, its enable input on: an index
+// added with Indexes' New Index, and a program typed on its page that names
+// the index with a text and gives the data capture's first channel the
+// address of the motor's position feedback ("@="). Downloaded, the editor's
+// Run runs it on the drive: the drive holds the index's new name (the
+// twelve characters the program holds, the rest of the name cleared) and
+// the channel's address, and the where-am-I shows the wait the program
+// stands at.
+TEST_F(UserRoad, OnlineAProgramWritesATextAndAnAddressIntoTheDrivesVariables) {
+    ASSERT_NO_FATAL_FAILURE(ReachTheDrive());
+    path = home.File("textaddress.kor3");
+    ASSERT_NO_FATAL_FAILURE(Start("CaldxUserTextAddress-"));
+    // The user works at the system program level, at which a program may
+    // write the drive's texts and addresses; the levels are left as found.
+    struct Levels {
+        EnumUserLevel max = TqlWinRegistry().GetUserLevel("MaxLevel"), prog = TqlWinRegistry().GetUserLevel("ProgLevel");
+        ~Levels() {
+            TqlWinRegistry().SetUserLevel("ProgLevel", prog);
+            TqlWinRegistry().SetUserLevel("MaxLevel", max);
+        }
+    } levels;
+    ASSERT_TRUE(TqlWinRegistry().SetUserLevel("MaxLevel", static_cast<EnumUserLevel>(15)));
+    ASSERT_TRUE(TqlWinRegistry().SetUserLevel("ProgLevel", static_cast<EnumUserLevel>(15)));
+    ZentarBaseDoc* made = NewKor3();
+    ASSERT_NE(made, nullptr);
+    SimDevice& drive = *m_drive;
+    ZentarView* view = ViewOf(made);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Indexes")));
+    ASSERT_NE(pageedits::AddAnInstance(view, made->GetUApp(),
+                                       made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idIndexes)),
+              nullptr)
+        << AllBoxes();
+    const QString caption =
+        NewProgramTyped(made, {"' a name and an address", "Index.0.Name = \"Fast feed\"",
+                               "Graph.Channel1Address @= MotorAxis.PosnFeedback", "Wait For Time 600"});
+    ASSERT_FALSE(caption.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
+    const std::string name = SimPathIds(PathOf(made->GetCoRegistry(), "Index.0.Name"));
+    const std::string channel = SimPathIds(PathOf(made->GetCoRegistry(), "Graph.Channel1Address"));
+    std::string feedback;
+    for (RegistryIdType id : PathOf(made->GetCoRegistry(), "MotorAxis.PosnFeedback")) {
+        char word[8];
+        std::snprintf(word, sizeof word, "%04x", static_cast<unsigned>(id));
+        feedback += word;
+    }
+    ASSERT_EQ(feedback.size(), 8u);
+    std::string typed;  // "Fast feed" in hex, then zeros to the name's size
+    for (char c : std::string("Fast feed")) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, "%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        typed += byte;
+    }
+    const std::string before = drive.RegHex(name);
+    ASSERT_GT(before.size(), typed.size()) << before;
+    typed.resize(before.size(), '0');
+    ASSERT_NE(before, typed);
+    ASSERT_NE(drive.RegHex(channel), feedback);
+
+    ASSERT_TRUE(drive.Cmd(R"({"cmd":"enable_input","on":true})"));
+    struct InputOff {  // the drive is left as it was found
+        SimDevice& drive;
+        ~InputOff() { drive.Cmd(R"({"cmd":"enable_input","on":false})"); }
+    } off{drive};
+    ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled(); }));
+    CoSvcObjEditCtrl* editor = ShowProgram(view, caption);
+    ASSERT_NE(editor, nullptr);
+    auto* program = dynamic_cast<UApp3Program*>(made->GetUApp()->GetUappCurrent());
+    ASSERT_NE(program, nullptr);
+    boxes.clear();
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_RUN));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return drive.RegHex(channel) == feedback; }))
+        << drive.RegHex(channel) << " for " << feedback << drive.Command(R"({"cmd":"regdev_programs"})");
+    EXPECT_EQ(drive.RegHex(name), typed);
+    EXPECT_EQ(ReadFromTheDrive(made, "Program.AnyActive"), 1);
+
+    editor->SetCaret(1, 0);
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_EQ(program->GetWhereAmILine(), 4) << editor->WholeText();
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_STOP));
+    EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Program.AnyActive") == 0; }));
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    Quit();
+}
+
+class OptionModuleRoad : public UserRoad {};
+
+// Online to the drive carrying the motion option module that scripts/run
+// --sim=option-module started, its enable input on: two user variables
+// chosen on the User Variables page and a program typed on its page that
+// writes a parameter of the host drive's menus and reads another into a
+// variable. Downloaded, the editor's Run runs it on the module: the drive
+// holds the parameter written, the module reports the variable set from
+// the parameter read (the drive's firmware, 106, and one), and the
+// where-am-I shows the wait the program stands at.
+TEST_F(OptionModuleRoad, OnlineAProgramWritesAndReadsTheHostDrivesMenuParameters) {
+    ZentarBaseDoc* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        StartWithANewProject("CaldxOptionMenu-", "menu.VRO", made, QStringLiteral("Ostrel Rk Setup")));
+    SimDevice& drive = *m_drive;
+    ZentarView* view = ViewOf(made);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("User Variables")));
+    auto* count = pageedits::ControlIn<QComboBox>(view->GetSoftView()->GetWindow(), kUserVariablesCount);
+    ASSERT_NE(count, nullptr);
+    count->setFocus();
+    QTest::keyClick(count, Qt::Key_Down);
+    QTest::keyClick(count, Qt::Key_Down);
+    ASSERT_EQ(count->currentText(), QStringLiteral("2"));
+    const QString caption = NewProgramTyped(made, {"' the host drive's menus", "Menu.11.26 = 77",
+                                                   "Var.1.Value = Menu.11.29 + 1", "Wait For Time 600"});
+    ASSERT_FALSE(caption.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
+    auto param = [&](int menu, int parameter) {
+        return drive.Command(R"({"cmd":"get_param","menu":)" + std::to_string(menu) +
+                             R"(,"param":)" + std::to_string(parameter) + "}");
+    };
+    ASSERT_EQ(param(11, 26).find("\"value\": 77"), std::string::npos) << param(11, 26);
+
+    ASSERT_TRUE(drive.Cmd(R"({"cmd":"enable_input","on":true})"));
+    struct InputOff {  // the drive is left as it was found
+        SimDevice& drive;
+        ~InputOff() { drive.Cmd(R"({"cmd":"enable_input","on":false})"); }
+    } off{drive};
+    // The drive says so, and the project's online status has seen it.
+    ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled() && made->GetUApp()->IsDriveEnabled(); }));
+    CoSvcObjEditCtrl* editor = ShowProgram(view, caption);
+    ASSERT_NE(editor, nullptr);
+    auto* program = dynamic_cast<UApp3Program*>(made->GetUApp()->GetUappCurrent());
+    ASSERT_NE(program, nullptr);
+    boxes.clear();
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_RUN));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Var.1.Value") == 107; }))
+        << AllBoxes() << ReadFromTheDrive(made, "Var.1.Value") << drive.Command(R"({"cmd":"regdev_programs"})");
+    EXPECT_NE(param(11, 26).find("\"value\": 77"), std::string::npos) << param(11, 26);
+    EXPECT_EQ(ReadFromTheDrive(made, "Program.AnyActive"), 1);
+
+    editor->SetCaret(1, 0);
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_EQ(program->GetWhereAmILine(), 4) << editor->WholeText();
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_STOP));
+    EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Program.AnyActive") == 0; }));
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     Quit();
 }

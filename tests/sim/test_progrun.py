@@ -4,9 +4,11 @@ CurrentIP follows the statement it stands at."""
 import unittest
 
 from drivesim import axis as ax
+from drivesim import optmodule
 from drivesim import progrun as pr
+from drivesim.device import Device
 from drivesim.regdev import words
-from test_axis import KorDriveCase
+from test_axis import Clock, KorDriveCase
 
 PROGRAM = (ax.PROGRAM, 0x8400)
 DIST_DECIMALS = 3  # the project's distance units at three decimals
@@ -34,7 +36,21 @@ def op(*ops):
     return list(ops)
 
 
-class ProgramRunTest(KorDriveCase):
+def text12(text):
+    data = text.encode("latin-1")[:12].ljust(12, b"\0")
+    return [int.from_bytes(data[i:i + 2], "big") for i in range(0, 12, 2)]
+
+
+def cam_read(table, point, field):
+    return pushi(table) + pushi(point) + pushi(field) + op(pr.CAMREADTABLE)
+
+
+def cam_write(table, point, field, value):
+    return pushi(table) + pushi(point) + pushi(field) + value + op(pr.CAMWRITETABLE)
+
+
+class ProgramCase(KorDriveCase):
+    """A Kor-3 drive that takes programs as a download leaves them."""
 
     def setUp(self):
         super().setUp()
@@ -62,6 +78,9 @@ class ProgramRunTest(KorDriveCase):
 
     def ip(self):
         return self.read(PROGRAM + (ax.CURRENT_IP,))
+
+
+class ProgramRunTest(ProgramCase):
 
     def test_expressions_reach_the_variables_at_their_decimals(self):
         # (what the program computes, the variable, its stored integer)
@@ -262,6 +281,181 @@ class ProgramRunTest(KorDriveCase):
         self.later(1)
         self.assertEqual((self.active(), self.position()), (0, 0))
         self.assertIn("refused", self.r.runner.state()["faults"][0]["reason"])
+
+
+class CamTableStatementsTest(ProgramCase):
+    """Cam[table, point].Master, .Follower and .Interpolation read and written
+    by a program, in the table the drive holds."""
+
+    CAM0, CAM1 = (ax.CAM, 0x9500), (ax.CAM, 0x9501)
+    MASTER_DECIMALS = 2
+
+    def setUp(self):
+        super().setUp()
+        self.r.store[pr.MASTER_DECIMAL] = [self.MASTER_DECIMALS.to_bytes(2, "big"), False]
+        # Table 0 of the master-follower-interpolation kind: master at two
+        # decimals, follower at three; table 1 of the master-follower kind.
+        self.create_cam(self.CAM0, 1, [(0, 0), (200, 1000), (400, 3000)])
+        self.create_cam(self.CAM1, 0, [(0, 0), (100, 500)])
+
+    def points(self, cam):
+        blob = self.r.store[cam + (ax.CAM_TABLE_ARRAY,)][0]
+        kind = int.from_bytes(blob[:2], "big")
+        size = 8 if kind == 0 else 10
+        return kind, [(int.from_bytes(blob[a:a + 4], "big", signed=True), int.from_bytes(blob[a + 4:a + 8], "big", signed=True),
+                       int.from_bytes(blob[a + 8:a + 10], "big") if size == 10 else None)
+                      for a in range(2, len(blob), size)]
+
+    def test_a_point_read_reaches_a_variable_at_its_decimals(self):
+        cases = [("Cam[0, 1].Master", cam_read(0, 1, pr.MASTER), 200),
+                 ("Cam[0, 2].Follower", cam_read(0, 2, pr.FOLLOWER), 300),
+                 ("Cam[0, 0].Interpolation", cam_read(0, 0, pr.INTERPOLATION), 0),
+                 ("Cam[1, 1].Follower", cam_read(1, 1, pr.FOLLOWER), 50),
+                 ("Cam[1, 1].Interpolation, a table of none", cam_read(1, 1, pr.INTERPOLATION), 0)]
+        for text, code, stored in cases:
+            with self.subTest(text):
+                self.r.runner.faults.clear()
+                self.run_program(code + var(pr.POPR, VAR))
+                self.assertEqual(self.r.runner.state()["faults"], [])
+                self.assertEqual(self.read(VAR), stored)
+
+    def test_a_point_written_changes_only_that_field_of_the_table(self):
+        # (the statement, the table, its points after it)
+        cases = [("Cam[0, 1].Master = 2.5", cam_write(0, 1, pr.MASTER, pushi(25, 1)), self.CAM0,
+                  [(0, 0, 0), (250, 1000, 0), (400, 3000, 0)]),
+                 ("Cam[0, 2].Follower = -1.2345 (0.5 of a stored unit cut)", cam_write(0, 2, pr.FOLLOWER, pushi(-12345, 4)),
+                  self.CAM0, [(0, 0, 0), (200, 1000, 0), (400, -1234, 0)]),
+                 ("Cam[0, 2].Follower = 0.9999 (0.9 of a unit rounds away)", cam_write(0, 2, pr.FOLLOWER, pushi(9999, 4)),
+                  self.CAM0, [(0, 0, 0), (200, 1000, 0), (400, 1000, 0)]),
+                 ("Cam[0, 1].Interpolation = 4", cam_write(0, 1, pr.INTERPOLATION, pushi(4)), self.CAM0,
+                  [(0, 0, 0), (200, 1000, 4), (400, 3000, 0)]),
+                 ("Cam[1, 1].Master = 3", cam_write(1, 1, pr.MASTER, pushi(3)), self.CAM1,
+                  [(0, 0, None), (300, 500, None)])]
+        for text, code, cam, points in cases:
+            with self.subTest(text):
+                self.setUp()
+                self.run_program(code)
+                self.assertEqual(self.active(), 0)
+                self.assertEqual(self.r.runner.state()["faults"], [])
+                self.assertEqual(self.points(cam), (0 if cam == self.CAM1 else 1, points))
+
+    def test_a_written_point_is_read_back_and_a_time_based_master_is_in_seconds(self):
+        # Cam[0, 1].Follower = Cam[0, 1].Follower + 0.5; Var = Cam[0, 1].Follower.
+        self.run_program(cam_write(0, 1, pr.FOLLOWER, cam_read(0, 1, pr.FOLLOWER) + pushi(5, 1) + op(pr.ADD)),
+                         cam_read(0, 1, pr.FOLLOWER) + var(pr.POPR, VAR))
+        self.assertEqual(self.read(VAR), 150)
+        self.create_cam((ax.CAM, 0x9502), 1, [(0, 0), (1500000, 1000)], time_base=ax.TIME_BASED)
+        self.run_program(cam_read(2, 1, pr.MASTER) + var(pr.POPR, VAR))
+        self.assertEqual(self.read(VAR), 150, "1.5 seconds at six decimals")
+
+    def test_a_point_the_drive_has_not_ends_the_run_there(self):
+        before = self.points(self.CAM0)
+        cases = [("a point past the table's end", cam_write(0, 3, pr.MASTER, pushi(1))),
+                 ("a negative point", cam_read(0, -1, pr.MASTER)),
+                 ("a table the drive has not", cam_read(7, 0, pr.MASTER)),
+                 ("an interpolation its kind does not take", cam_write(0, 1, pr.INTERPOLATION, pushi(5))),
+                 ("an interpolation in a table of none", cam_write(1, 1, pr.INTERPOLATION, pushi(1))),
+                 ("a field a point has not", cam_read(0, 1, 3))]
+        for text, code in cases:
+            with self.subTest(text):
+                self.r.runner.faults.clear()
+                self.run_program(code)
+                self.assertEqual(self.active(), 0)
+                faults = self.r.runner.state()["faults"]
+                self.assertEqual([f["opcode"] for f in faults], [code[-1]], faults)
+                self.assertEqual(self.points(self.CAM0), before)
+
+
+class TextAndAddressStatementsTest(ProgramCase):
+    """A text typed into a text variable, and a variable's address into one
+    that holds addresses ("@=")."""
+
+    NAME = (ax.INDEX, 0x8000, 0x2001)
+    CHANNEL = (0x508E, 0x22D9)
+
+    def setUp(self):
+        super().setUp()
+        self.r.install_graph()
+        self.r.store[self.NAME] = [b"Index 0".ljust(32, b"\0"), False]  # an index's name, as a download leaves it
+
+    def test_a_text_fills_the_variable_and_an_address_is_kept_whole(self):
+        self.run_program(op(pr.NOOP) + list(self.NAME) + [pr.REGWRITE] + text12("Fast"))
+        self.assertEqual(self.active(), 0)
+        self.assertEqual(self.r.runner.state()["faults"], [])
+        self.assertEqual(self.r.store[self.NAME][0], b"Fast" + bytes(28))
+        # Twelve characters are all a text of the program holds.
+        self.run_program(op(pr.NOOP) + list(self.NAME) + [pr.REGWRITE] + text12("Twelve chars"))
+        self.assertEqual(self.active(), 0)
+        self.assertEqual(self.r.store[self.NAME][0], b"Twelve chars" + bytes(20))
+        # Graph.Channel1Address @= MotorAxis.PosnFeedback.
+        source = (ax.MOTOR, ax.POSN_FEEDBACK)
+        self.run_program(op(pr.NOOP) + list(self.CHANNEL) + [pr.REGWRITE, 4] + list(source))
+        self.assertEqual(self.active(), 0)
+        self.assertEqual(self.r.runner.state()["faults"], [])
+        self.assertEqual(self.r.store[self.CHANNEL], [words(*source), True])
+
+    def test_a_variable_of_neither_kind_ends_the_run(self):
+        self.run_program(op(pr.NOOP) + list(VAR) + [pr.REGWRITE] + text12("x"))
+        self.assertEqual((self.active(), self.ip()), (0, 1))
+        self.assertEqual([f["opcode"] for f in self.r.runner.state()["faults"]], [pr.REGWRITE])
+
+
+class MenuStatementsTest(unittest.TestCase):
+    """Menu.m.p read and written by a program on the motion option module:
+    the host drive's menu parameters."""
+
+    VAR = (0x5032, 0xD001, 0x219B)
+
+    def setUp(self):
+        self.clock = Clock()
+        self.device = Device()
+        optmodule.as_option_module(self.device)
+        self.r = self.device.regdev
+        self.r.axis.clock = self.clock
+        self.r.store[self.VAR] = [bytes(4), False]
+        self.r.store[self.VAR[:2] + (0x2018,)] = [bytes(2), False]
+
+    def run_program(self, *parts):
+        path = (ax.PROGRAM, 0x8400)
+        self.r.store[path + (ax.CODE,)] = [words(*[w for p in parts for w in p], pr.TERM), False]
+        self.r.store[path + (ax.IP_START_OFFSET,)] = [bytes(4), False]
+        self.r.runner.start(path, self.clock())
+        self.clock.now += 1
+        self.r.runner.step(self.clock())
+
+    def param(self, menu, param):
+        return self.device.holding[optmodule.reg(menu, param)]
+
+    def test_a_menu_parameter_is_told_by_its_number_as_written(self):
+        # (the statement, the parameter it reaches)
+        # (the statement, the parameter it reaches, the value it holds then)
+        cases = [("Menu.11.26 = 77", pushi(77) + pushi(1126, 2), (11, 26), 77),
+                 ("Menu.1.2 = 5", pushi(5) + pushi(12, 1), (1, 2), 5),
+                 ("Menu.1.20 = 6", pushi(6) + pushi(120, 2), (1, 20), 6),
+                 ("Menu.1.21 = 2.6 (whole numbers)", pushi(26, 1) + pushi(121, 2), (1, 21), 3),
+                 ("Menu.1.22 = -1", pushi(-1) + pushi(122, 2), (1, 22), 0xFFFF)]
+        for text, code, (menu, param), held in cases:
+            with self.subTest(text):
+                self.device.holding[optmodule.reg(menu, param)] = 0
+                self.run_program(code + op(pr.WRITEMENU))
+                self.assertEqual(self.r.runner.state()["faults"], [])
+                self.assertEqual(self.param(menu, param), held)
+        self.assertEqual(self.param(1, 2), 5, "1.20 is not 1.2")
+
+    def test_a_menu_parameter_read_reaches_a_variable(self):
+        # Var.1.Value = Menu.11.29 + 1 (the drive's firmware, 106).
+        self.run_program(pushi(1129, 2) + op(pr.READMENU) + pushi(1) + op(pr.ADD) + var(pr.POPR, self.VAR))
+        self.assertEqual(self.r.runner.state()["faults"], [])
+        self.assertEqual(int.from_bytes(self.r.store[self.VAR][0], "big"), 107)
+
+    def test_a_parameter_the_drive_has_not_ends_the_run(self):
+        for text, number in [("Menu.42.99", pushi(4299, 2)), ("Menu.11, a menu alone", pushi(11)),
+                             ("Menu.1.100", pushi(1100, 3))]:
+            with self.subTest(text):
+                self.r.runner.faults.clear()
+                self.run_program(number + op(pr.READMENU) + var(pr.POPR, self.VAR))
+                self.assertEqual([f["opcode"] for f in self.r.runner.state()["faults"]], [pr.READMENU])
+                self.assertEqual(int.from_bytes(self.r.store[self.VAR][0], "big"), 0)
 
 
 class DecimalsTest(unittest.TestCase):

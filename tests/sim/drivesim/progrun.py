@@ -34,6 +34,27 @@ operands, ending with TERM. The processor is a stack machine:
   TERM returns to the statement after the call), INITIATEPROGRAM starts it
   beside the caller (as a host's write of its Initiate does).
 - END and TERM end the run; Print is passed over.
+- REGWRITE, after the address of a text variable, writes its twelve
+  characters (cut or padded with zeros to the variable's size); after the
+  address of a variable that holds an address ("@="), the encoded address
+  its data carry (a counted byte array: the ids, high byte first).
+- CAMWRITETABLE pops a value, a field (0 master, 1 follower, 2
+  interpolation), a point and a cam table's number and sets that field of
+  the point in the table's CamTableArray (the blob of the cam tables: its
+  kind word, then a record a point); CAMREADTABLE pops the field, point and
+  table and pushes the field's value. A master is held at the master's
+  distance decimals (six for a table on time, its TimeBase 2), a follower
+  at the distance decimals, by the blob's fixed-point rule (0.2 added away
+  from zero, then cut); an interpolation is one the table's kind takes (a
+  master-follower table's, always 0, has no field of its own). Points count
+  from 0, the first record.
+- WRITERkMENU pops the number of a drive menu parameter, as it was written
+  (menu.parameter: its mantissa cut by its decimal count gives the menu,
+  the rest the parameter), and the value, and writes the value to the drive's
+  menu parameter through the module's RkMenu items as a host does (MenuID,
+  ParamID, then Value); READRkMENU pops the number and pushes the
+  parameter's value. A parameter the drive has not (RkMenu.ErrorStatus not
+  0) ends the run.
 
 The processor runs RATE instructions a second of the drive's clock (at
 most MAX_STEPS at a time, so that a program that never waits does not hold
@@ -43,7 +64,8 @@ END or TERM it ended at.
 
 An instruction it cannot run (one not named above, a variable the drive
 does not hold, a command the drive refuses, a division by zero, a stack
-that runs empty) ends the run where it stands: CurrentIP shows the
+that runs empty, a cam point or menu parameter the drive has not) ends the
+run where it stands: CurrentIP shows the
 instruction, Program.AnyActive goes to 0 and `faults` keeps what happened
 (the control command `regdev_programs` tells it).
 """
@@ -59,8 +81,8 @@ DWELLFORTIME, INITIATEHOME, INITIATEINDEX = 35, 36, 38
 END, CALL, POP, NE, ADDPOPR, NEG, MULPOPR, DIVPOPR = 43, 44, 46, 47, 48, 49, 50, 51
 JOGPLUS, JOGMINUS, JOGSTOP, WAITFOR, TERM, SUBPOPR, WAITFORTIME = 52, 53, 54, 55, 56, 59, 61
 INITIATEPROGRAM, LABEL, GOTOLABEL, GEARINITIATE, STOPGEAR = 92, 93, 94, 95, 96
-PRINT, POW, BITOR, BITAND, NOOP = 103, 109, 114, 115, 116
-STOPCAM, MODULUS, CAMTABLEINITIATE, ABS = 128, 129, 130, 151
+PRINT, WRITEMENU, READMENU, POW, BITOR, BITAND, NOOP = 103, 106, 107, 109, 114, 115, 116
+STOPCAM, MODULUS, CAMTABLEINITIATE, CAMWRITETABLE, CAMREADTABLE, ABS = 128, 129, 130, 135, 140, 151
 DEFINEHOMENOW, DEFINEMASTERHOMENOW = 148, 149
 
 RATE = 10000.0  # instructions a second
@@ -87,6 +109,20 @@ UNITS_DECIMALS = {0x5101: (0x5001, DECIMAL), 0x5102: (0x5002, DECIMAL), 0x5103: 
 SUPPORT_DECIMALS = {18: (0x5002, DECIMAL), 17: (0x5003, DECIMAL)}
 USER_VARIABLES, USER_VALUE = 0x5032, 0x219B
 UNSIGNED_TYPES = (3, 4, 17)
+TEXT_TYPES, ADDRESS_TYPE = (8, 18), 20
+
+# The cam tables' items: the blob, the table's time base (2: on time), and
+# the decimals of its master (the master's distance units) and follower
+# (the distance units).
+CAM_TABLE_ARRAY, TIME_BASE, ON_TIME, TIME_DECIMALS = 0x22F4, 0x2014, 2, 6
+MASTER_DECIMAL, DISTANCE_DECIMAL = (0x5026, DECIMAL), (0x5001, DECIMAL)
+MASTER, FOLLOWER, INTERPOLATION = 0, 1, 2
+# The interpolations each kind of table takes (kind 0 has none of its own).
+INTERPOLATIONS = {0: (0,), 1: (0, 1, 2, 3, 4), 2: (0, 1, 2, 3, 4), 3: (0, 5)}
+
+# The module's window on its host drive's menu parameters.
+RK_MENU = 0x5062
+MENU_ID, PARAM_ID, MENU_VALUE, MENU_ERROR = (RK_MENU, 0x2224), (RK_MENU, 0x2225), (RK_MENU, 0x219B), (RK_MENU, 0x223A)
 TYPE_SIZES = {1: 2, 2: 4, 3: 2, 4: 4, 5: 2, 6: 2, 7: 2, 10: 2, 16: 1, 17: 1}
 
 
@@ -122,6 +158,35 @@ def decimals_of(view, store, path):
 
 class Fault(Exception):
     """An instruction the drive cannot run."""
+
+
+class Written(Fraction):
+    """A number as a PUSHI gave it: its value, and its mantissa and decimal
+    count as written (a menu parameter's number is told by them)."""
+
+    def __new__(cls, mantissa, count):
+        value = Fraction(mantissa, 10 ** count) if count >= 0 else Fraction(mantissa * 10 ** -count)
+        self = super().__new__(cls, value)
+        self.written = (mantissa, count)
+        return self
+
+
+def fixed_point(value, decimals):
+    """A cam table's stored integer of a value at its decimals: 0.2 added
+    away from zero, then cut toward zero."""
+    x = value * Fraction(10) ** decimals
+    x = x + Fraction(1, 5) if x > 0 else x - Fraction(1, 5)
+    return int(x)  # int() cuts toward zero
+
+
+def menu_parameter(number):
+    """(menu, parameter) of a drive menu parameter's number as written."""
+    mantissa, count = getattr(number, "written", None) or (int(number), 0)
+    if count <= 0:
+        return int(number), 0  # a whole number: the menu alone
+    menu = abs(mantissa) // 10 ** count  # cut toward zero
+    menu = menu if mantissa >= 0 else -menu
+    return menu, mantissa - menu * 10 ** count
 
 
 class Run:
@@ -237,7 +302,14 @@ class Runner:
         return run.at + 1
 
     def _fault(self, run, reason):
-        opcode = run.words[run.at] if run.at < len(run.words) else None
+        opcode = None
+        at = run.at
+        while at < len(run.words) and run.words[at] >> 12 and at - run.at < 5:
+            at += 1  # a variable's address before its instruction
+            if run.words[at - 1] >> 12 == 2:
+                break
+        if at < len(run.words):
+            opcode = run.words[at]
         self.faults.append({"program": "%04x.%04x" % run.code_path, "ip": run.at, "opcode": opcode, "reason": reason})
         self.runs.pop(run.path, None)
         self._publish(run)
@@ -314,7 +386,10 @@ class Runner:
         prefix = self._address(run) if run.words[run.ip] >> 12 else None
         op = self._word(run)
         if prefix is not None:
-            raise Fault("the instruction %d on a variable's address is not run by this drive" % op)
+            if op != REGWRITE:
+                raise Fault("the instruction %d on a variable's address is not run by this drive" % op)
+            self._regwrite(run, prefix)
+            return True
         s = run.stack
         if op in (NULL, NOOP):
             pass
@@ -322,7 +397,7 @@ class Runner:
             mantissa = self._long(run)
             count = self._word(run)
             count = count - 0x10000 if count & 0x8000 else count
-            s.append(Fraction(mantissa, 10 ** count) if count >= 0 else Fraction(mantissa * 10 ** -count))
+            s.append(Written(mantissa, count))
         elif op == PUSHR:
             s.append(self._read(self._address(run)))
         elif op in (POPR, ADDPOPR, SUBPOPR, MULPOPR, DIVPOPR):
@@ -419,9 +494,108 @@ class Runner:
             self._publish(run)
         elif op == INITIATEPROGRAM:
             self._command((PROGRAM, INSTANCE_BASE[PROGRAM] | int(self._pop(run)) & 0xFF, INITIATE))
+        elif op == CAMWRITETABLE:
+            value, field = self._pop(run), int(self._pop(run))
+            point, table = int(self._pop(run)), int(self._pop(run))
+            self._cam_write(table, point, field, value)
+        elif op == CAMREADTABLE:
+            field, point, table = int(self._pop(run)), int(self._pop(run)), int(self._pop(run))
+            s.append(self._cam_read(table, point, field))
+        elif op == WRITEMENU:
+            menu, param = menu_parameter(self._pop(run))
+            self._menu(menu, param, round(self._pop(run)))
+        elif op == READMENU:
+            menu, param = menu_parameter(self._pop(run))
+            s.append(Fraction(self._menu(menu, param)))
         else:
             raise Fault("the instruction %d is not run by this drive" % op)
         return True
+
+    # ----- a variable's text or address, the cam tables, the drive's menus ----
+
+    def _regwrite(self, run, path):
+        """REGWRITE on the variable at path: its text or the address it holds."""
+        kind = self.drive.atomic_type(path)
+        if kind in TEXT_TYPES:
+            data = b"".join(self._word(run).to_bytes(2, "big") for _ in range(6))
+            refused = self.drive.write_bytes(path, data, counted=False, fit=True)
+        elif kind == ADDRESS_TYPE:
+            size = self._word(run)
+            data = b"".join(self._word(run).to_bytes(2, "big") for _ in range((size + 1) // 2))[:size]
+            refused = self.drive.write_bytes(path, data, counted=True)
+        else:
+            raise Fault("the drive holds no text or address at %s" % ".".join("%04x" % i for i in path))
+        if refused:
+            raise Fault("the drive refused %s: %s" % (".".join("%04x" % i for i in path), refused))
+
+    def _cam_table(self, table):
+        """(path of the table's blob, kind, record size, its point records)."""
+        path = (CAM, INSTANCE_BASE[CAM] | table & 0xFF, CAM_TABLE_ARRAY)
+        blob = self.drive.blob(path) if 0 <= table <= 0xFF else None
+        if blob is None or len(blob) < 2:
+            raise Fault("the drive holds no cam table %d" % table)
+        kind = int.from_bytes(blob[:2], "big")
+        if kind not in INTERPOLATIONS:
+            raise Fault("cam table %d holds no points (its kind is %d)" % (table, kind))
+        size = 8 if kind == 0 else 10
+        records = [bytearray(blob[at:at + size]) for at in range(2, len(blob) - size + 1, size)]
+        return path, kind, size, records
+
+    def _cam_decimals(self, table, field):
+        if field == MASTER:
+            base = self.drive.read((CAM, INSTANCE_BASE[CAM] | table & 0xFF, TIME_BASE))
+            if base == ON_TIME:
+                return TIME_DECIMALS
+            held = self.drive.read(MASTER_DECIMAL)
+        else:
+            held = self.drive.read(DISTANCE_DECIMAL)
+        return held or 0
+
+    def _cam_point(self, table, point, field):
+        path, kind, size, records = self._cam_table(table)
+        if not 0 <= point < len(records):
+            raise Fault("cam table %d has no point %d" % (table, point))
+        if field not in (MASTER, FOLLOWER, INTERPOLATION):
+            raise Fault("a cam point has no field %d" % field)
+        return path, kind, records
+
+    def _cam_read(self, table, point, field):
+        path, kind, records = self._cam_point(table, point, field)
+        record = records[point]
+        if field == INTERPOLATION:
+            return Fraction(int.from_bytes(record[8:10], "big") if kind else 0)
+        stored = int.from_bytes(record[4 * field:4 * field + 4], "big", signed=True)
+        return Fraction(stored) / Fraction(10) ** self._cam_decimals(table, field)
+
+    def _cam_write(self, table, point, field, value):
+        path, kind, records = self._cam_point(table, point, field)
+        record = records[point]
+        if field == INTERPOLATION:
+            if value != int(value) or int(value) not in INTERPOLATIONS[kind]:
+                raise Fault("cam table %d takes no interpolation %s" % (table, value))
+            if kind:
+                record[8:10] = int(value).to_bytes(2, "big")
+        else:
+            stored = fixed_point(value, self._cam_decimals(table, field))
+            if not -(1 << 31) <= stored < (1 << 31):
+                raise Fault("a cam value out of its range")
+            record[4 * field:4 * field + 4] = stored.to_bytes(4, "big", signed=True)
+        blob = kind.to_bytes(2, "big") + b"".join(bytes(r) for r in records)
+        refused = self.drive.write_bytes(path, blob, counted=self.drive.is_counted(path))
+        if refused:
+            raise Fault("the drive refused cam table %d: %s" % (table, refused))
+
+    def _menu(self, menu, param, value=None):
+        """A drive menu parameter written (value) or read (None): its value."""
+        self._command(MENU_ID, menu)
+        self._command(PARAM_ID, param)
+        if value is not None:
+            self._command(MENU_VALUE, value)
+        else:
+            value = self.drive.read(MENU_VALUE)
+        if self.drive.read(MENU_ERROR) or value is None:
+            raise Fault("the drive has no menu parameter %d.%d" % (menu, param))
+        return value
 
     @staticmethod
     def _binary(op, a, b):
@@ -470,6 +644,21 @@ class DriveLink:
 
     def decimals(self, path):
         return self.device.program_decimals(path)
+
+    def atomic_type(self, path):
+        return description(self.device.view, path).get(ATOMIC_TYPE)
+
+    def blob(self, path):
+        """The bytes the drive holds at path (an array's), or None."""
+        held = self.device.store.get(path)
+        return bytes(held[0]) if held else None
+
+    def is_counted(self, path):
+        held = self.device.store.get(path)
+        return bool(held and held[1])
+
+    def write_bytes(self, path, data, counted, fit=False):
+        return self.device.program_write_bytes(path, data, counted, fit)
 
     def at(self, t):
         """The drive brought to the moment a program's instruction runs."""

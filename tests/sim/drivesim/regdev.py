@@ -771,6 +771,19 @@ class RegistryDevice:
         refused = self._take(path, (raw & ((1 << 8 * size) - 1)).to_bytes(size, "big"))
         return "error 0x%04x" % refused if refused else None
 
+    def program_write_bytes(self, path, data, counted, fit=False):
+        """A user program's write of the bytes of a text (fit: cut or padded
+        with zeros to the size the drive holds), an address or an array
+        (counted: a byte array whose size goes with it): None when the drive
+        took it, else why not."""
+        held = self.store.get(path)
+        if held is None or bool(held[1]) != bool(counted) or not is_atomic(path[-1]):
+            return "no such variable"
+        if fit:
+            data = (bytes(data) + bytes(len(held[0])))[:len(held[0])]
+        refused = self._take(path, bytes(data))
+        return "error 0x%04x" % refused if refused else None
+
     def program_decimals(self, path):
         return progrun.decimals_of(self.view, self.store, path)
 
