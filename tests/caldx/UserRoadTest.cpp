@@ -1305,6 +1305,81 @@ TEST_F(UserRoad, OnlineAProgramWritesATextAndAnAddressIntoTheDrivesVariables) {
     Quit();
 }
 
+// Online to the drive scripts/run started, its enable input on: two user
+// variables chosen on the User Variables page and a program typed on its
+// page that dwells while the master goes a distance, then sets a variable.
+// Downloaded, the editor's Run runs it on the drive: the where-am-I shows
+// the dwell while the master (an encoder on the drive's master input)
+// stands or has gone less than the distance, and the variable stays 0;
+// once the master has gone the distance the drive reports the variable set
+// and the where-am-I shows the wait after it.
+TEST_F(UserRoad, OnlineAProgramDwellsWhileTheMasterGoesItsDistance) {
+    ZentarBaseDoc* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserMasterDwell-", "masterdwell.kor3", made));
+    SimDevice& drive = *m_drive;
+    ZentarView* view = ViewOf(made);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("User Variables")));
+    auto* count = pageedits::ControlIn<QComboBox>(view->GetSoftView()->GetWindow(), kUserVariablesCount);
+    ASSERT_NE(count, nullptr);
+    count->setFocus();
+    QTest::keyClick(count, Qt::Key_Down);
+    QTest::keyClick(count, Qt::Key_Down);
+    ASSERT_EQ(count->currentText(), QStringLiteral("2"));
+    const QString caption = NewProgramTyped(
+        made, {"' the master's way first", "Dwell For MasterDist 2", "Var.1.Value = 5", "Wait For Time 600"});
+    ASSERT_FALSE(caption.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
+
+    ASSERT_TRUE(drive.Cmd(R"({"cmd":"enable_input","on":true})"));
+    struct InputOff {  // the drive is left as it was found
+        SimDevice& drive;
+        ~InputOff() { drive.Cmd(R"({"cmd":"enable_input","on":false})"); }
+    } off{drive};
+    ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled(); }));
+    // The master's position on the drive, in its units (at their decimals).
+    const std::vector<RegistryIdType> masterAt = PathOf(made->GetCoRegistry(), "MasterAxis.PosnFeedback");
+    const std::string master = SimPathIds(masterAt);
+    const int64_t stood = DriveValue(drive, master);
+    const int64_t decimals = ReadFromTheDrive(made, "MasterDistUnits.Decimal");
+    ASSERT_GE(decimals, 0);
+    const int64_t unit = static_cast<int64_t>(std::llround(std::pow(10.0, static_cast<double>(decimals))));
+    auto masterTo = [&](int64_t units) {
+        ASSERT_NO_FATAL_FAILURE(SetSimValueAt(drive, masterAt, 4, static_cast<int>(stood + units)));
+        EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "MasterAxis.PosnFeedback") == stood + units; }));
+    };
+
+    CoSvcObjEditCtrl* editor = ShowProgram(view, caption);
+    ASSERT_NE(editor, nullptr);
+    auto* program = dynamic_cast<UApp3Program*>(made->GetUApp()->GetUappCurrent());
+    ASSERT_NE(program, nullptr);
+    auto whereAmI = [&] {
+        editor->SetCaret(1, 0);
+        EXPECT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
+        return program->GetWhereAmILine();
+    };
+    boxes.clear();
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_RUN));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Program.AnyActive") == 1; }));
+    EXPECT_EQ(whereAmI(), 2) << editor->WholeText();
+    // Less than the distance, either way: it dwells on.
+    ASSERT_NO_FATAL_FAILURE(masterTo(unit));
+    ASSERT_NO_FATAL_FAILURE(masterTo(-unit));
+    EXPECT_EQ(whereAmI(), 2);
+    EXPECT_EQ(ReadFromTheDrive(made, "Var.1.Value"), 0);
+    // The distance gone: the program goes on to its wait.
+    ASSERT_NO_FATAL_FAILURE(masterTo(2 * unit));
+    EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Var.1.Value") == 5; }))
+        << AllBoxes() << ReadFromTheDrive(made, "Var.1.Value") << drive.Command(R"({"cmd":"regdev_programs"})");
+    EXPECT_EQ(whereAmI(), 4) << editor->WholeText();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_STOP));
+    EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Program.AnyActive") == 0; }));
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    Quit();
+}
+
 class OptionModuleRoad : public UserRoad {};
 
 // Online to the drive carrying the motion option module that scripts/run

@@ -366,6 +366,61 @@ class CamTableStatementsTest(ProgramCase):
                 self.assertEqual(self.points(self.CAM0), before)
 
 
+class MasterDistanceDwellTest(ProgramCase):
+    """Dwell For MasterDist: the program waits while the master goes the
+    distance, in the master's units."""
+
+    def setUp(self):
+        super().setUp()
+        # Master units: 1.00 a count (two decimals).
+        self.r.set_value(ax.MASTER_DISTANCE, (100).to_bytes(4, "big"))
+        self.r.set_value(ax.MASTER_COUNTS, (1).to_bytes(4, "big"))
+        self.r.store[pr.MASTER_DECIMAL] = [(2).to_bytes(2, "big"), False]
+
+    def master_at(self, position):
+        """The master stands there (an encoder's input), and the drive runs on a while."""
+        self.r.set_value((ax.MASTER, ax.POSN_FEEDBACK), int(position * 100).to_bytes(4, "big", signed=True))
+        self.later(0.01)
+        self.read((ax.MASTER, ax.POSN_FEEDBACK))
+        self.later(0.01)
+
+    def test_the_program_goes_on_once_the_master_has_gone_the_distance_either_way(self):
+        # Dwell For MasterDist 2.5; Var = 1.
+        dwell = pushi(25, 1) + op(pr.DWELLFORMASTERDIST)
+        for text, start, moves in [("forward", 10, [(11, True), (12.49, True), (12.5, False)]),
+                                   ("back", 10, [(9, True), (7.5, False)]),
+                                   ("forward and back past its start", 0, [(2, True), (-2, True), (-2.5, False)])]:
+            with self.subTest(text):
+                self.master_at(start)
+                self.r.store[VAR] = [bytes(4), False]
+                self.run_program(dwell, pushi(1) + var(pr.POPR, VAR), seconds=5)
+                self.assertEqual((self.active(), self.ip(), self.read(VAR)), (1, 4, 0), "it stands at its dwell")
+                for position, dwelling in moves:
+                    self.master_at(position)
+                    self.assertEqual(self.active(), int(dwelling), position)
+                self.assertEqual(self.read(VAR), 100)
+                self.assertEqual(self.r.runner.state()["faults"], [])
+
+    def test_the_dwell_waits_for_the_index_under_way_first(self):
+        index = (ax.INDEX, 0x8000)
+        self.write(index + (ax.DIST,), 2000)
+        self.write(index + (ax.VEL,), 100)  # slow: two units at 0.1 a second
+        self.master_at(0)
+        self.run_program(pushi(0) + op(pr.INITIATEINDEX), pushi(1) + op(pr.DWELLFORMASTERDIST),
+                         pushi(1) + var(pr.POPR, VAR), seconds=1)
+        self.master_at(5)  # the master goes on while the index runs: it does not count
+        self.assertEqual((self.active(), self.read(index + (ax.COMMAND_IN_PROGRESS,))), (1, 1))
+        for _ in range(100):
+            if not self.read(index + (ax.COMMAND_IN_PROGRESS,)):
+                break
+            self.later(1)
+        self.assertEqual(self.read(index + (ax.COMMAND_IN_PROGRESS,)), 0)
+        self.later(1)
+        self.assertEqual((self.active(), self.read(VAR)), (1, 0), "the master has not moved since the index ended")
+        self.master_at(6)
+        self.assertEqual((self.active(), self.read(VAR)), (0, 100))
+
+
 class TextAndAddressStatementsTest(ProgramCase):
     """A text typed into a text variable, and a variable's address into one
     that holds addresses ("@=")."""

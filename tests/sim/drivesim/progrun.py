@@ -20,7 +20,10 @@ operands, ending with TERM. The processor is a stack machine:
   Label: and NoOp do nothing; WAITFOR pops its condition and, while it is
   false, goes back to the condition's code and waits for the drive's next
   tick; WAITFORTIME and DWELLFORTIME pop seconds and wait that long (a
-  dwell first waits for the index or home under way to end).
+  dwell first waits for the index or home under way to end);
+  DWELLFORMASTERDIST pops a distance in the master's units and, once the
+  motion under way has ended, waits while the master goes that far (either
+  way) from where it stood then.
 - The motion commands pop the instance they act on: INITIATEINDEX,
   INITIATEHOME, CAMTABLEINITIATE start what a host starts by writing the
   instance's Initiate, each once the index, home or cam table under way
@@ -77,7 +80,7 @@ PUSHI, PUSHR, POPR = 10, 11, 12
 ADD, SUB, MUL, DIV, PUSHDUP, DEC = 13, 14, 15, 16, 18, 19
 AND, OR, GT, GE, LT, LE, EQ, NOT = 21, 22, 23, 24, 25, 26, 27, 28
 GOTOIFTRUE, GOTOIFFALSE, GOTO = 30, 31, 34
-DWELLFORTIME, INITIATEHOME, INITIATEINDEX = 35, 36, 38
+DWELLFORTIME, INITIATEHOME, INITIATEINDEX, DWELLFORMASTERDIST = 35, 36, 38, 57
 END, CALL, POP, NE, ADDPOPR, NEG, MULPOPR, DIVPOPR = 43, 44, 46, 47, 48, 49, 50, 51
 JOGPLUS, JOGMINUS, JOGSTOP, WAITFOR, TERM, SUBPOPR, WAITFORTIME = 52, 53, 54, 55, 56, 59, 61
 INITIATEPROGRAM, LABEL, GOTOLABEL, GEARINITIATE, STOPGEAR = 92, 93, 94, 95, 96
@@ -203,6 +206,7 @@ class Run:
         self.until = None  # the clock time a wait ends
         self.after_motion = False  # a dwell waits for the motion under way first
         self.dwell = None  # the seconds of that dwell
+        self.master_dwell = None  # a master-distance dwell: [distance, the master's start or None]
         self.t = now  # the program's own time: when its next instruction runs
 
 
@@ -266,6 +270,13 @@ class Runner:
         up to now; a wait holds the program's time until it ends."""
         steps = 0
         while self.runs.get(run.path) is run:
+            if run.master_dwell is not None:
+                if not self._master_dwell_over(run, now):
+                    run.t = max(run.t, now)
+                    return
+                run.master_dwell = None
+                run.t = max(run.t, now)
+                run.ip = self._after(run)
             if run.after_motion:
                 if self.drive.motion_busy():
                     run.t = max(run.t, now + 1.0 / RATE)
@@ -296,6 +307,19 @@ class Runner:
                 reason = str(e) if isinstance(e, Fault) else "the code ends inside an instruction"
                 self._fault(run, reason)
                 return
+
+    def _master_dwell_over(self, run, now):
+        """Whether a master-distance dwell has ended: the motion under way
+        ended, and the master has gone the distance since (either way)."""
+        distance, start = run.master_dwell
+        if start is None:
+            if self.drive.motion_busy():
+                return False
+            self.drive.at(now)
+            run.master_dwell[1] = start = self.drive.master_position()
+            return distance <= 0
+        self.drive.at(now)
+        return abs(self.drive.master_position() - start) >= distance
 
     def _after(self, run):
         """The instruction after the one the run stands at (a one-word wait)."""
@@ -451,6 +475,11 @@ class Runner:
                 run.after_motion, run.dwell = True, max(0.0, seconds)
             else:
                 run.until = now + max(0.0, seconds)
+        elif op == DWELLFORMASTERDIST:
+            # The distance in the master's units, held as the master's position is.
+            distance = abs(self._pop(run)) * Fraction(10) ** self._master_decimals()
+            run.ip = start  # it stands here until the dwell ends
+            run.master_dwell = [distance, None]
         elif op in (INITIATEINDEX, INITIATEHOME, CAMTABLEINITIATE):
             if self.drive.motion_busy():
                 run.ip = start  # the motion under way ends first
@@ -541,15 +570,16 @@ class Runner:
         records = [bytearray(blob[at:at + size]) for at in range(2, len(blob) - size + 1, size)]
         return path, kind, size, records
 
+    def _master_decimals(self):
+        return self.drive.read(MASTER_DECIMAL) or 0
+
     def _cam_decimals(self, table, field):
         if field == MASTER:
             base = self.drive.read((CAM, INSTANCE_BASE[CAM] | table & 0xFF, TIME_BASE))
             if base == ON_TIME:
                 return TIME_DECIMALS
-            held = self.drive.read(MASTER_DECIMAL)
-        else:
-            held = self.drive.read(DISTANCE_DECIMAL)
-        return held or 0
+            return self._master_decimals()
+        return self.drive.read(DISTANCE_DECIMAL) or 0
 
     def _cam_point(self, table, point, field):
         path, kind, size, records = self._cam_table(table)
@@ -669,6 +699,12 @@ class DriveLink:
 
     def running_jog(self):
         return self.device.axis.running_jog()
+
+    def master_position(self):
+        """Where the master stands, in its distance units' stored integers
+        (its counts while the drive holds no such units)."""
+        axis = self.device.axis
+        return Fraction(axis.master_pos) * Fraction(axis._master_scale(self.device.store))
 
     def define_home(self, master):
         self.device.axis.define_home(self.device.store, master)
