@@ -21,6 +21,7 @@ const CalcPublisherItem kTable[] = {
     {4, 1, 1, 0, 32000, kFamily, {0x50AE, 0x204F, 0, 0, 0}},     // VelocityGroup.VelFeedback
     {5, 1, 0, 0, 32000, kUserUnits, {0x50AD, 0x206E, 0, 0, 0}},  // UserUnit.VelDecimal
     {6, 1, 1, 0, 32000, kFamily, {0x509F, 0x23AB, 0, 0, 0}},     // InputLine.StatusBitmap
+    {7, 1, 1, 0, 32000, kFamily, {0x5019, 0x2069, 0, 0, 0}},     // Fault.DriveFaultsBitmap
     {-1, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0}},
 };
 
@@ -45,7 +46,13 @@ int calcOnlineQd::Invoke() {
     ReadOnlineState(before);
     unsigned short lines = 0;
     _Read(6, lines, ATTR_cvxValue);
-    const int enabled = lines & 1;
+    // Bit 0 is the drive's enable input, which stays on when the drive
+    // trips. Derived: a drive that holds a fault does not run, so it counts
+    // as disabled until the fault is reset, also once the user has closed
+    // the fault window without resetting it.
+    unsigned int faults = 0;
+    _Read(7, faults, ATTR_cvxValue);
+    const int enabled = (lines & 1) && faults == 0 ? 1 : 0;
     m_pUApp->SetDriveEnableStatus(enabled);
     int request = 0;
     if (m_fOnlineStatus.load() == 1 && _Read(1, request, ATTR_cvxValue) && request == 1)

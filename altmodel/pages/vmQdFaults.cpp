@@ -293,6 +293,12 @@ void TellFaultWriteFailure(const char* what) {
 }
 }  // namespace
 
+BOOL vmQdFaults::_ClearAllowed(UINT button) const {
+    if (button == kClearLog)
+        return TqlWinRegistry().GetAppliedUserLevel("ProgLevel") == USER_LEVEL_SYSTEM ? TRUE : FALSE;
+    return IsOnline() ? TRUE : FALSE;  // offline there are no counts to clear
+}
+
 void vmQdFaults::_ResetFaults() {
     EnableControl(kResetFaults, FALSE);
     if (!_Write(kFault, 8312, 1)) TellFaultWriteFailure("reset the drive faults");
@@ -306,13 +312,13 @@ void vmQdFaults::_StartClear(UINT button, RegistryIdType object, RegistryIdType 
     EnableControl(button, FALSE);
     if (!_Write(PrivilegedKey::kObject, PrivilegedKey::kParameter, PrivilegedKey::Value())) {
         TellFaultWriteFailure(what);
-        EnableControl(button, TRUE);
+        EnableControl(button, _ClearAllowed(button));
         return;
     }
     if (!_Write(object, parameter, 1)) {
         TellFaultWriteFailure(what);
         _Write(PrivilegedKey::kObject, PrivilegedKey::kParameter, 0);
-        EnableControl(button, TRUE);
+        EnableControl(button, _ClearAllowed(button));
         return;
     }
     m_clearButton = button;
@@ -329,7 +335,7 @@ void vmQdFaults::_EndClear() {
     const bool cleared = _Write(m_clearObject, m_clearParameter, 0);
     const bool keyBack = _Write(PrivilegedKey::kObject, PrivilegedKey::kParameter, 0);
     if (!cleared || !keyBack) TellFaultWriteFailure(m_clearWhat);
-    EnableControl(m_clearButton, TRUE);
+    EnableControl(m_clearButton, _ClearAllowed(m_clearButton));
     m_clearButton = 0;
 }
 
@@ -350,9 +356,9 @@ int vmQdFaults::ChangeOnlineStatus(UINT status) {
     EnableControl(47292, online ? TRUE : FALSE);
     ShowControl(47292, online ? TRUE : FALSE);
     for (UINT id : {47149u, 47147u, 47148u, 47157u, 47155u, 47156u, 47143u, 47141u}) EnableControl(id, online ? TRUE : FALSE);
-    const bool system = TqlWinRegistry().GetAppliedUserLevel("ProgLevel") == USER_LEVEL_SYSTEM;
-    EnableControl(kClearLog, system ? TRUE : FALSE);
-    ShowControl(kClearLog, system ? TRUE : FALSE);
+    // A clear that runs brings its button back when its pulse ends.
+    for (UINT id : {kClearCounts, kClearLog}) EnableControl(id, m_clearButton != id ? _ClearAllowed(id) : FALSE);
+    ShowControl(kClearLog, _ClearAllowed(kClearLog));
     return 1;
 }
 

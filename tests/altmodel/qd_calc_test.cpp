@@ -58,6 +58,7 @@ protected:
         reg.Set({0x5023, 0x2150}, 1);
         reg.Set({0x5019, 0x209C}, 0);
         reg.Set({0x509F, 0x23AB}, 1);
+        reg.Set({0x5019, 0x2069}, 0);
         calc = uapp.GetCalcOnlineQd();
         calc->SetRegistry(&reg);
     }
@@ -105,14 +106,21 @@ TEST_F(QdOnline, PositionAndVelocityTexts) {
     EXPECT_EQ(calc->GetVelString(), "123.4 RPM");
 }
 
+// A drive that holds a fault is disabled whatever its enable input says.
 TEST_F(QdOnline, DriveStateAndFaultRequest) {
     struct Case {
-        int lines, request;
+        int lines;
+        int faults;  // Fault.DriveFaultsBitmap
         const char* text;
         int enabled;
-    } cases[] = {{1, 0, "Drive Ready", 1}, {0, 0, "Drive Disabled", 0}, {0x10, 0, "Drive Disabled", 0}};
+    } cases[] = {{1, 0, "Drive Ready", 1},         {1, 0x8, "Drive Disabled", 0},
+                 {1, 0x40000, "Drive Disabled", 0}, {0, 0x8, "Drive Disabled", 0},
+                 {1, 0, "Drive Ready", 1},         {0, 0, "Drive Disabled", 0},
+                 {0x10, 0, "Drive Disabled", 0}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " " << c.faults);
         reg.Set({0x509F, 0x23AB}, c.lines);
+        reg.Set({0x5019, 0x2069}, c.faults);
         EXPECT_EQ(calc->Invoke(), 1);
         EXPECT_EQ(uapp.GetStatusText(), c.text);
         EXPECT_EQ(uapp.IsDriveEnabled(), c.enabled);

@@ -6,7 +6,10 @@
 // fault, the Fault window names it, and the Faults page counts it; the
 // page's Clear the fault counts button clears the drive's count. An
 // option-module project downloaded to its drive: the Status page names the
-// drive's and the module's firmware revisions the drive reports.
+// drive's and the module's firmware revisions the drive reports. An Ovm
+// drive that trips says "Drive Disabled" in the status line until its fault
+// is reset, also after the Fault window was closed without a reset; offline,
+// the Faults page's buttons that write to the drive are off.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -25,10 +28,13 @@
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
 #include "zentar/family/VyxDoc.h"
+#include "zentar/family/OvmDoc.h"
 #include "zentar/family/Xol4Doc.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -148,6 +154,80 @@ TEST_F(DriveHistory, ARegisterMappedDrivesBusVoltageAndTravelFaultShowAndClearCo
     EXPECT_TRUE(ProcessUntil([&] { return Lists(hands::ListRows(view, kCountList), "7|Travel Fault +|0"); }))
         << hands::Joined(hands::ListRows(view, kCountList));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// Closes the Fault window as a user does who leaves the fault standing: with
+// the window's Escape, not its OK (which resets the fault).
+class FaultWindowCloser {
+public:
+    FaultWindowCloser() {
+        m_watch.setInterval(50);
+        QObject::connect(&m_watch, &QTimer::timeout, [this] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            if (!dlg || dlg->windowTitle() != QStringLiteral("Fault")) return;
+            m_watch.stop();
+            m_closed = true;
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        });
+        m_watch.start();
+    }
+    bool Closed() const { return m_closed; }
+
+private:
+    QTimer m_watch;
+    bool m_closed = false;
+};
+
+TEST_F(DriveHistory, ATrippedOvmDriveSaysDisabledUntilItsFaultIsReset) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"ovm"})"));
+    AServerApp app(InstanceNamed("CaldxDriveTrip-"));
+    ASSERT_TRUE(app.InitInstance({}));
+    MainFrame* frame = app.Frame();
+    frame->resize(1100, 800);
+    ZentarBaseDoc* doc = DownloadedNew(app, OvmDoc::kTemplate, QStringLiteral("Ovm Setup"));
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    const auto line = [&] { return frame->StatusPane()->text().toStdString(); };
+    EXPECT_TRUE(ProcessUntil([&] { return line() == "Drive Disabled"; })) << line();
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
+    EXPECT_TRUE(ProcessUntil([&] { return line() == "Drive Ready"; })) << line();
+
+    // The drive trips (its power module); the user closes the Fault window
+    // and the fault stands: the drive does not run.
+    {
+        FaultWindowCloser closer;
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":8})"));
+        ASSERT_TRUE(ProcessUntil([&] { return closer.Closed() && !QApplication::activeModalWidget(); }))
+            << AllBoxes();
+    }
+    EXPECT_TRUE(ProcessUntil([&] { return line() == "Drive Disabled"; })) << line();
+
+    // The Faults page's Reset current faults resets it: ready again.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Faults")));
+    // Found anew each time: going offline and online may rebuild the page.
+    const auto enabled = [&](const char* text) {
+        QAbstractButton* b = Button(view, QString::fromLatin1(text));
+        return b && b->isEnabled();
+    };
+    ASSERT_TRUE(ProcessUntil([&] { return enabled("Reset current faults") && enabled("Clear the fault counts"); }));
+    QTest::mouseClick(Button(view, QStringLiteral("Reset current faults")), Qt::LeftButton);
+    EXPECT_TRUE(ProcessUntil([&] { return line() == "Drive Ready"; })) << line();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+
+    // Offline the buttons that write to the drive are off; online again, on.
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    EXPECT_TRUE(ProcessUntil([&] { return !doc->IsConnected(); }));
+    EXPECT_TRUE(ProcessUntil([&] { return !enabled("Reset current faults") && !enabled("Clear the fault counts"); }));
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Re&connect"));
+    EXPECT_TRUE(ProcessUntil([&] { return doc->IsConnected() == TRUE; })) << AllBoxes();
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Faults")));
+    EXPECT_TRUE(ProcessUntil([&] { return enabled("Reset current faults") && enabled("Clear the fault counts"); }));
 
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     app.CloseAllDocuments(TRUE);
