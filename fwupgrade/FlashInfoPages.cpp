@@ -74,6 +74,7 @@ std::string FlashInfoPages::DevicePage(const Device& device) {
         page += "</td></tr>";
     }
     page += "</table><BR><BR>";
+    if (!device.refusal.empty()) return page + Verdict("STOP.GIF", "NOT FLASHABLE") + "<br>" + Escape(device.refusal);
     switch (device.state) {
     case FlashUpgradeDlg::FLASH_OK: page += Verdict("GO.GIF", "CAN BE FLASHED"); break;
     case FlashUpgradeDlg::FLASH_PREVENTED: page += Verdict("STOP.GIF", "NOT FLASHABLE"); break;
@@ -94,6 +95,10 @@ std::vector<FlashInfoPages::Device> FlashInfoPages::Rows(FlashUpgradeDlg& dlg) {
         d.modbusId = static_cast<WORD>(std::atoi(list->GetItemText(i, 1).c_str()));
         d.identity = FlashUpgradeDlg::DecodeItemData(list->GetItemData(i));
         d.state = dlg._IsDeviceSupportedByFwimage(d.identity, d.address);
+        // A device the image fits but the list refuses (one reached over
+        // Ethernet that takes its firmware on its serial port only) is not
+        // called flashable here either.
+        if (d.state == FlashUpgradeDlg::FLASH_OK || d.state == FlashUpgradeDlg::FLASH_INFO) d.refusal = dlg.RefusalReason(i);
         // The packed identity carries no revisions or serial numbers.
         d.baseRevision = list->GetItemText(i, 5);
         d.optionRevision = list->GetItemText(i, 6);

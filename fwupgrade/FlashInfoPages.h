@@ -25,6 +25,10 @@ public:
         std::string moduleSerial = "Not Found";
         // The firmware revisions' texts; empty: the identity's.
         std::string baseRevision, optionRevision;
+        // Why the list refuses a device the image itself fits (the path it
+        // was found on): the page then says NOT FLASHABLE with this reason,
+        // as the list does, instead of CAN BE FLASHED.
+        std::string refusal;
     };
 
     // The devices of the upgrade dialog's list, in list order: each row's

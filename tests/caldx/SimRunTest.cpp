@@ -33,6 +33,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -327,6 +329,110 @@ TEST_F(SimRun, ProgramFlashUpgradesTheDriveOnTheSerialLine) {
     EXPECT_NE(revisionAfterAbort.find("\"4232\""), std::string::npos) << revisionAfterAbort;
     EXPECT_EQ(shown, "[Upgrade complete.  ]\n");
     EXPECT_NE(drive.Command(revision).find("\"4233\""), std::string::npos) << drive.Command(revision);
+
+    app.ExitInstance();
+    delete app.Frame();
+}
+
+// Tools > Program Flash finds the drive twice, on COM1 and at 127.0.0.1,
+// and the image made for it is chosen: the list takes the drive's row on its
+// serial port only, and Flash Info says the same of each row. The page of the
+// row at 127.0.0.1 says NOT FLASHABLE and why, where it said CAN BE FLASHED
+// of a row the list refuses.
+TEST_F(SimRun, ProgramFlashInformationJudgesEachRowAsTheListDoes) {
+    const char* src = std::getenv("CALDX_SOURCE_DIR");
+    ASSERT_NE(src, nullptr);
+    const std::string image = home.File("kor3 info.fsh");
+    std::filesystem::copy_file(std::string(src) + "/tests/fixtures/fwimage/fmt4_sim_kor3_B3.fsh", image);
+    // The upgrade's scan reaches the drive at 127.0.0.1 as well as on COM1.
+    const std::pair<const char*, const char*> ranges[] = {{"Scan Ethernet", "1"},  {"EthStartAddrA", "127"},
+                                                          {"EthStartAddrB", "0"},  {"EthStartAddrC", "0"},
+                                                          {"EthStartAddrD", "1"}, {"EthEndAddrD", "1"}};
+    for (const auto& [key, value] : ranges) Ini("Scanner", key, value);
+
+    AServerApp::Environment env;
+    env.instanceName = "CaldxSimRunFlashInfo-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+
+    // Each row's address and the text of its Flash Info page.
+    std::vector<std::pair<std::string, std::string>> pages;
+    std::vector<std::string> tabs;
+    QTimer::singleShot(0, [&] {
+        QWidget* dlg = nullptr;
+        MbScanListView* list = nullptr;
+        struct Leave {
+            std::function<void()> exit;
+            ~Leave() { exit(); }
+        } leave{[] {
+            QWidget* open = QApplication::activeModalWidget();
+            auto* exit = open ? qobject_cast<QAbstractButton*>(plat::FindControl(open, FlashUpgradeDlg::IDC_EXIT)) : nullptr;
+            if (exit) exit->click();
+        }};
+        auto listed = [&] {
+            std::set<std::string> rows;
+            for (int i = 0; list && i < list->GetItemCount(); ++i)
+                if (list->GetItemText(i, 1) == "1") rows.insert(list->GetItemText(i, 0));
+            return rows.count("COM 1:") && rows.count("127.0.0.1");
+        };
+        ASSERT_TRUE(ProcessUntil([&] {
+            dlg = QApplication::activeModalWidget();
+            list = dlg ? dynamic_cast<MbScanListView*>(plat::FindControl(dlg, FlashUpgradeDlg::IDC_LIST)) : nullptr;
+            return listed();
+        })) << "the drive was not listed on both paths";
+        auto button = [&](int id) { return qobject_cast<QAbstractButton*>(plat::FindControl(dlg, id)); };
+        PickFileWhenAsked(image);
+        QTest::mouseClick(button(FlashUpgradeDlg::IDC_SELECT_FILE), Qt::LeftButton);
+        // Stop Scan: the rows stay as they are while their pages are read.
+        QTest::mouseClick(button(FlashUpgradeDlg::IDC_GO), Qt::LeftButton);
+        ASSERT_TRUE(listed());
+        std::vector<std::string> addresses;
+        for (int i = 0; i < list->GetItemCount(); ++i) addresses.push_back(list->GetItemText(i, 0));
+        // Flash Info: every tab clicked and its page read, then Dismiss.
+        bool read = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* info = nullptr;
+            QTabBar* bar = nullptr;
+            ASSERT_TRUE(ProcessUntil([&] {
+                info = QApplication::activeModalWidget();
+                bar = info && info != dlg ? info->findChild<QTabBar*>() : nullptr;
+                return bar != nullptr;
+            }));
+            auto* html = info->findChild<QTextBrowser*>();
+            ASSERT_NE(html, nullptr);
+            for (int t = 0; t < bar->count(); ++t) {
+                tabs.push_back(bar->tabText(t).toStdString());
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(t).center());
+                if (t > 0 && static_cast<size_t>(t - 1) < addresses.size())
+                    pages.emplace_back(addresses[t - 1], html->toPlainText().toStdString());
+            }
+            read = true;
+            for (QAbstractButton* b : info->findChildren<QAbstractButton*>())
+                if (b->text() == QStringLiteral("&Dismiss")) b->click();
+        });
+        QTest::mouseClick(button(FlashUpgradeDlg::IDC_FLASH_INFO), Qt::LeftButton);
+        EXPECT_TRUE(read);
+        EXPECT_FALSE(QApplication::activeModalWidget() != dlg) << "the information stayed open";
+    });
+    ASSERT_TRUE(menus::Choose(app.Frame(), "&Tools", "Program Flas&h"));
+    for (const auto& [key, value] : ranges) WritePrivateProfileString("Scanner", key, nullptr, ini.c_str());
+    Ini("Scanner", "Scan Ethernet", "0");
+
+    EXPECT_EQ(tabs, (std::vector<std::string>{"Main", "Address 1", "Address 1"}));
+    ASSERT_EQ(pages.size(), 2u);
+    for (const auto& [address, page] : pages) {
+        SCOPED_TRACE(address);
+        if (address == "COM 1:") {
+            EXPECT_NE(page.find("CAN BE FLASHED"), std::string::npos) << page;
+        } else {
+            EXPECT_EQ(address, "127.0.0.1");
+            EXPECT_EQ(page.find("CAN BE FLASHED"), std::string::npos) << page;
+            EXPECT_NE(page.find("NOT FLASHABLE"), std::string::npos) << page;
+            EXPECT_NE(page.find("This device is upgraded over its serial port only: choose it in the list on its COM port."),
+                      std::string::npos)
+                << page;
+        }
+    }
 
     app.ExitInstance();
     delete app.Frame();
