@@ -294,9 +294,10 @@ void TellFaultWriteFailure(const char* what) {
 }  // namespace
 
 BOOL vmQdFaults::_ClearAllowed(UINT button) const {
-    if (button == kClearLog)
-        return TqlWinRegistry().GetAppliedUserLevel("ProgLevel") == USER_LEVEL_SYSTEM ? TRUE : FALSE;
-    return IsOnline() ? TRUE : FALSE;  // offline there are no counts to clear
+    // Offline there is nothing on a drive to clear; the log is cleared at
+    // the system level only, as on the module family's Faults page.
+    const bool system = TqlWinRegistry().GetAppliedUserLevel("ProgLevel") == USER_LEVEL_SYSTEM;
+    return IsOnline() && (button != kClearLog || system) ? TRUE : FALSE;
 }
 
 void vmQdFaults::_ResetFaults() {
@@ -358,7 +359,7 @@ int vmQdFaults::ChangeOnlineStatus(UINT status) {
     for (UINT id : {47149u, 47147u, 47148u, 47157u, 47155u, 47156u, 47143u, 47141u}) EnableControl(id, online ? TRUE : FALSE);
     // A clear that runs brings its button back when its pulse ends.
     for (UINT id : {kClearCounts, kClearLog}) EnableControl(id, m_clearButton != id ? _ClearAllowed(id) : FALSE);
-    ShowControl(kClearLog, _ClearAllowed(kClearLog));
+    ShowControl(kClearLog, TqlWinRegistry().GetAppliedUserLevel("ProgLevel") == USER_LEVEL_SYSTEM ? TRUE : FALSE);
     return 1;
 }
 

@@ -94,8 +94,8 @@ private:
     void _ResetFaults();
     void _StartClear(UINT button, RegistryIdType object, RegistryIdType parameter, const char* what);
     void _EndClear();
-    // Whether a clear button may be pressed: clear the fault counts while
-    // online, clear the fault log at the system level only.
+    // Whether a clear button may be pressed: while online, and the clear of
+    // the fault log at the system level only.
     BOOL _ClearAllowed(UINT button) const;
     bool _Write(RegistryIdType object, RegistryIdType parameter, long value);
     int _ReleaseTrees();

@@ -287,8 +287,8 @@ TEST_F(QdIoPages, TheFaultLogIsRebuiltOnceWithPollingGivenBack) {
 
 // The buttons' writes that the drive does not take are told; the clear
 // buttons come back for another try; the clear-log button is there at the
-// system level only (never above the user's maximum), online or not; offline
-// the tabs, live counters, the reset and the clear of the counts are off.
+// system level only (never above the user's maximum); offline the tabs, live
+// counters and the buttons that write to the drive are off.
 TEST_F(QdIoPages, TheFaultButtonsTellAFailedWrite) {
     TqlWinRegistry levels;
     const EnumUserLevel kept = levels.GetUserLevel("ProgLevel");
@@ -298,8 +298,8 @@ TEST_F(QdIoPages, TheFaultButtonsTellAFailedWrite) {
     auto* page = Open<vmQdFaults>(REG_VYXB, 28, "Faults");
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(Shown(page, vmQdFaults::kClearLog));
-    EXPECT_TRUE(Enabled(page, vmQdFaults::kClearLog));
-    for (UINT id : {vmQdFaults::kResetFaults, vmQdFaults::kClearCounts, 47141u}) EXPECT_FALSE(Enabled(page, id)) << id;
+    for (UINT id : {vmQdFaults::kResetFaults, vmQdFaults::kClearCounts, vmQdFaults::kClearLog, 47141u})
+        EXPECT_FALSE(Enabled(page, id)) << id;
     Shot(&pv.frame, "qd_page_faults");
     // The fault lists end above the buttons, however tall the view is.
     EXPECT_EQ(OverlappingWindows(), std::vector<std::string>{});
@@ -323,15 +323,9 @@ TEST_F(QdIoPages, TheFaultButtonsTellAFailedWrite) {
     }
     uapp.SimulateOnline(0);
     page->ChangeOnlineStatus(0);
-    for (UINT id : {vmQdFaults::kResetFaults, vmQdFaults::kClearCounts}) EXPECT_FALSE(Enabled(page, id)) << id;
-    EXPECT_TRUE(Enabled(page, vmQdFaults::kClearLog));
-    // Offline, the clear of the log the drive does not take leaves it there.
-    {
-        plat::ScopedMessageBoxAnswer boxes(IDOK);
-        ASSERT_EQ(page->SetAttribute(vmQdFaults::kClearLog, ATTR_cvxValue, press), 1);
-        EXPECT_EQ(boxes.Shown().size(), 1u);
-        EXPECT_TRUE(Enabled(page, vmQdFaults::kClearLog));
-    }
+    for (UINT id : {vmQdFaults::kResetFaults, vmQdFaults::kClearCounts, vmQdFaults::kClearLog})
+        EXPECT_FALSE(Enabled(page, id)) << id;
+    EXPECT_TRUE(Shown(page, vmQdFaults::kClearLog));
     TqlVariant v;
     ASSERT_EQ(page->GetAttribute(vmQdFaults::kResetFaults, ATTR_HelpString, v), 1);
     EXPECT_EQ(v.GetText(), "Reset current faults");
