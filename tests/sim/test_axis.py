@@ -103,8 +103,8 @@ class AxisTest(KorDriveCase):
                 become(self.device)
                 self.assertEqual(self.device.identity[2:5], identity)
                 self.assertEqual(self.device.fault_kind(), faults)
-                if kind == "Vyx-P":  # the revision an upload checks first
-                    self.assertEqual(self.read((0x5022, 0x21C3), 2), 36)
+                if kind == "Vyx-P":  # no application yet: the revision an upload checks first
+                    self.assertEqual(self.read((0x5022, 0x21C3), 2), 0)
                 self.assertEqual(self.read((ax.KORDRIVE, ax.PEAK_CURRENT)), 9)
                 # Run: the capture's settings are taken, the trigger armed,
                 # and the buffer fills (its 512 samples take their time).

@@ -250,13 +250,13 @@ class Device:
         type 1 (Vyx202) of subgroup 5 with option 1 id 6, at the Kor-3 drive's
         revisions, at rest, with the same items, axis and data capture, and
         its own fault bitmaps (Fault.FaultBitmap1 and 2) and the sub-faults its
-        fault report reads clear, and the revision of
-        the registry it holds (ProductRevInfo.RegistryRevision, which an
-        upload reads first) its interface revision."""
+        fault report reads clear. It holds no application yet: the interface
+        revision of its application (ProductRevInfo.RegistryRevision, which an
+        upload reads first) is 0 until a download sends one."""
         self.as_new_kor3()
         self.identity[2:5] = [5, 1, 6]
         self.publish_identity()
-        self.regdev.set_value((0x5022, 0x21C3), self.identity[12].to_bytes(2, "big"))
+        self.regdev.set_value((0x5022, 0x21C3), bytes(2))
         self.regdev.set_value(axis_model.FAULT_ITEMS["vyxp"][0], bytes(4))
         # The rest of what its fault report reads, clear: Fault.FaultBitmap2
         # and the sub-fault of faults 39, 30, 9 and 50
