@@ -171,6 +171,9 @@ void SvcTreeItem::RefreshText(int column) {
             char buf[32];
             std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", (u >> 24) & 0xFF, (u >> 16) & 0xFF, (u >> 8) & 0xFF, u & 0xFF);
             c.text = buf;
+        } else if (c.editKind == kList && !(c.text = ListedName(column)).empty()) {
+            // A whole number chosen from a list shows by the name the list
+            // gives it; a number the list does not name shows as a number.
         } else {
             double x = 0;
             ReadDouble(column, c.attribute, x);
@@ -194,6 +197,13 @@ void SvcTreeItem::RefreshText(int column) {
         ReadLong(column, c.attribute, v);
         c.text = tqlEnumerators(c.variables, c.handle).GetString(static_cast<int>(v));
     }
+}
+
+std::string SvcTreeItem::ListedName(int column) {
+    tagSubItem& c = GrowCell(column);
+    long v = 0;
+    if (!ReadLong(column, c.attribute, v)) return std::string();
+    return SvcTrimRight(tqlEnumerators(c.variables, c.handle).GetString(static_cast<int>(v)));
 }
 
 void SvcTreeItem::ToggleCheck(int column) {

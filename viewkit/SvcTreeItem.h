@@ -82,6 +82,8 @@ public:
     bool ReadText(int column, AttributeIdEnum attribute, std::string& text) const;
     // The cell's text (and check images) from its variable.
     void RefreshText(int column);
+    // The name a list gives a whole number shown in column, empty when it names none.
+    std::string ListedName(int column);
     // Flips a check-box cell and writes the new value to a value-bound
     // variable. Nothing is written when the data type cannot be read: the
     // value could not be encoded correctly.

@@ -149,6 +149,87 @@ std::string Unexpected(const plat::ScopedMessageBoxAnswer& boxes) {
     return all;
 }
 
+// A Kor-3 home's Reference is chosen by name on the home's page: the list
+// names the sensor, the marker and both, the marker greys the action on the
+// sensor, the Homes page's key data name the reference of each home, and
+// File > Save keeps the choice (the number the project holds), which File >
+// Open shows again.
+TEST(ProjectRoundTrip, AKor3HomesReferenceIsChosenByNameAndKept) {
+    static RegistryIdType kReference2[] = {20499, 0x8802, 0x203F, 0};  // Home.2.Reference
+    App();
+    TempHome home;
+    MotorFilesListingNoMotor(home);
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    std::string chosen;
+    AServerApp app(OpeningChosen("CaldxHomeReference-", chosen));
+    MainFrame* frame = Started(app, QSize(1024, 700));
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
+    ASSERT_NE(kor3, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(made, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Home #2")));
+    QComboBox* list = hands::LabelledList(view, QStringLiteral("Reference"));
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> offered;
+    for (int i = 0; i < list->count(); ++i) offered.push_back(list->itemText(i).toStdString());
+    EXPECT_EQ(offered, (std::vector<std::string>{"Sensor", "Marker", "Sensor and Marker"}));
+    EXPECT_EQ(list->currentText().toStdString(), "Sensor");
+    const struct {
+        const char* reference;
+        long value;
+        bool sensorAction;  // the action on the sensor can be chosen
+    } choices[] = {{"Marker", 1, false}, {"Sensor and Marker", 2, true}, {"Sensor", 0, true}, {"Marker", 1, false}};
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.reference);
+        ASSERT_TRUE(hands::Enter(view, QStringLiteral("Reference"), QString::fromLatin1(c.reference)));
+        TqlVariant reference;
+        ASSERT_EQ(made->GetRegistry()->GetAttribute(kReference2, ATTR_cvxValue, reference), S_OK);
+        EXPECT_EQ(static_cast<long>(reference), c.value);
+        int actions = 0;
+        for (QAbstractButton* b : view->GetSoftView()->GetWindow()->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->text().startsWith(QStringLiteral("On Sensor Action"))) {
+                ++actions;
+                EXPECT_EQ(b->isEnabled(), c.sensorAction) << b->text().toStdString();
+            }
+        EXPECT_EQ(actions, 2);
+    }
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Homes")));
+    const std::vector<std::string> rows = hands::ListRows(view, 44057);
+    ASSERT_EQ(rows.size(), 8u) << hands::Joined(rows);
+    EXPECT_NE(rows[2].find("Home #2,Marker,"), std::string::npos) << rows[2];
+    EXPECT_NE(rows[3].find("Home #3,Sensor,"), std::string::npos) << rows[3];
+
+    const std::string path = home.File("home_reference.kor3");
+    std::filesystem::remove(path);
+    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
+        dlg.Answer(path, FALSE);
+        return true;
+    });
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Save"));
+    CZentarFileSave::SetAnswerer({});
+    ASSERT_TRUE(std::filesystem::exists(path));
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+    chosen = path;
+    ZentarBaseDoc* opened = OpenedAgain(frame, kor3);
+    ASSERT_NE(opened, nullptr);
+    TqlVariant reference;
+    ASSERT_EQ(opened->GetRegistry()->GetAttribute(kReference2, ATTR_cvxValue, reference), S_OK);
+    EXPECT_EQ(static_cast<long>(reference), 1);
+    auto* again = dynamic_cast<ZentarView*>(opened->GetFirstView());
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(hands::ClickNode(again, QStringLiteral("Home #2")));
+    EXPECT_EQ(hands::Shown(again, QStringLiteral("Reference")), "Marker");
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+    std::filesystem::remove(path);
+    EXPECT_EQ(Unexpected(boxes), "");
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
 // A project saved in a folder whose names hold letters beyond ASCII shows
 // its file's name as the user wrote it: in its window's title, in the
 // question that closing it asks, and in the message of a save that fails.
@@ -480,6 +561,106 @@ TEST(ProjectRoundTrip, EachRegisterMappedKindsDriveTypeIsChosenByNameAndKept) {
         ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
         std::filesystem::remove(path);
     }
+    EXPECT_EQ(Unexpected(boxes), "");
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// A register-mapped index's Type is chosen by name on its page: the list
+// names the six types, the distance's caption follows the type chosen, the
+// Indexes page's table names each index's type, and File > Save keeps the
+// choice, which File > Open shows again. A project that holds a type as a
+// number, as projects saved before did, opens with that type named.
+TEST(ProjectRoundTrip, ARegisterMappedIndexTypeIsChosenByNameAndKept) {
+    static RegistryIdType kType1[] = {20487, 0x8001, 8194, 0};  // Index.1.Type
+    struct Choice {
+        const char* type;
+        long value;
+        const char* caption;  // of the distance field
+    };
+    const Choice choices[] = {
+        {"Absolute", 1, "Position"},
+        {"Registration", 2, "Limit Distance"},
+        {"Position Tracker", 5, "Position"},
+        {"Incremental", 0, "Distance"},
+        {"Rotary Plus", 3, "Position"},
+    };
+    App();
+    TempHome home;
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    std::string chosen;
+    AServerApp app(OpeningChosen("CaldxIndexTypeNames-", chosen));
+    MainFrame* frame = Started(app, QSize(1024, 700));
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* tmpl = FindTemplate(app, 3319);
+    ASSERT_NE(tmpl, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Vyx-I Setup"));
+    ASSERT_NE(made, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Index 1")));
+    QComboBox* list = hands::LabelledList(view, QStringLiteral("Type"));
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> offered;
+    for (int i = 0; i < list->count(); ++i) offered.push_back(list->itemText(i).toStdString());
+    EXPECT_EQ(offered, (std::vector<std::string>{"Incremental", "Absolute", "Registration", "Rotary Plus",
+                                                  "Rotary Minus", "Position Tracker"}));
+    EXPECT_EQ(list->currentText().toStdString(), "Incremental");
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(c.type);
+        ASSERT_TRUE(hands::Enter(view, QStringLiteral("Type"), QString::fromLatin1(c.type)));
+        TqlVariant type;
+        ASSERT_EQ(made->GetRegistry()->GetAttribute(kType1, ATTR_cvxValue, type), S_OK);
+        EXPECT_EQ(static_cast<long>(type), c.value);
+        EXPECT_NE(hands::Labelled<QLineEdit>(view, QString::fromLatin1(c.caption)), nullptr);
+    }
+    // The Indexes page's table names the types: index 1's chosen, the others' a new project's.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Indexes")));
+    const std::vector<std::string> rows = hands::ListRows(view, 44057);
+    ASSERT_EQ(rows.size(), 16u) << hands::Joined(rows);
+    EXPECT_EQ(rows[0].rfind("0|Incremental|", 0), 0u) << rows[0];
+    EXPECT_EQ(rows[1].rfind("1|Rotary Plus|", 0), 0u) << rows[1];
+
+    const std::string path = home.File("index_type.vyx");
+    std::filesystem::remove(path);
+    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
+        dlg.Answer(path, FALSE);
+        return true;
+    });
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Save"));
+    CZentarFileSave::SetAnswerer({});
+    std::string written = ReadAll(path);
+    const std::string kept = "<Parm name=\"Index.1.Type\">";
+    ASSERT_NE(written.find(kept), std::string::npos);
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+    // Opened again as saved, and as a project that holds the type as a number.
+    const size_t at = written.find(kept) + kept.size();
+    std::string numbered = written;
+    numbered.replace(at, written.find('<', at) - at, "4");
+    const std::string older = home.File("index_type_numbered.vyx");
+    std::ofstream(older, std::ios::binary) << numbered;
+    const struct {
+        std::string file;
+        long value;
+        const char* shown;
+    } files[] = {{path, 3, "Rotary Plus"}, {older, 4, "Rotary Minus"}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        chosen = f.file;
+        ZentarBaseDoc* opened = OpenedAgain(frame, tmpl);
+        ASSERT_NE(opened, nullptr);
+        TqlVariant type;
+        ASSERT_EQ(opened->GetRegistry()->GetAttribute(kType1, ATTR_cvxValue, type), S_OK);
+        EXPECT_EQ(static_cast<long>(type), f.value);
+        auto* again = dynamic_cast<ZentarView*>(opened->GetFirstView());
+        ASSERT_NE(again, nullptr);
+        ASSERT_TRUE(hands::ClickNode(again, QStringLiteral("Index 1")));
+        EXPECT_EQ(hands::Shown(again, QStringLiteral("Type")), f.shown);
+        ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+    }
+    std::filesystem::remove(path);
+    std::filesystem::remove(older);
     EXPECT_EQ(Unexpected(boxes), "");
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
