@@ -23,6 +23,8 @@ const CalcPublisherItem kGraphTable[] = {
     {9, 1, 0, 28, 32000, 0x3FF, {kIndex, kInstance, 0x2006, 0, 0}},  // Dist
     {10, 0, 0, 28, 32000, 0x3FF, {kIndex, kInstance, 0x2005, 0, 0}}, // Vel
     {11, 1, 0, 28, 32000, 0x3FF, {0x507E, 0x211B, 0, 0, 0}},         // Motor.cvxMaxMotorSpeed
+    // The user velocity units, which the profile's velocities are worked out in.
+    {12, 0, 0, 28, 32000, 0x3FF, {0x5100, 0x51C4, 0, 0, 0}},         // cvxUnits.UVelKor
     {-1, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0}},
 };
 
@@ -66,11 +68,13 @@ int CalcQdIndexGraph::Invoke() {
     m_pChart->SetSubsets(1);
     m_pChart->SetPointsPerSubset(4);
     for (int i = 0; i < 4; ++i) m_pChart->SetData(0, i, times[i], velocities[i]);
+    // The profile's velocities are in the user velocity units (the index
+    // calculation works them out at those units' decimals): where the index's
+    // velocity names no units of its own, the axis is titled with those.
     std::string units;
-    _Read(10, units, ATTR_UnitString);
-    char title[128];
-    std::snprintf(title, sizeof title, "Velocity [%s]", units.c_str());
-    m_pChart->SetYTitle(title);
+    if (!_Read(10, units, ATTR_UnitString) || units.empty()) _Read(12, units, ATTR_UnitString);
+    units = units == "?" ? std::string() : units;
+    m_pChart->SetYTitle(units.empty() ? "Velocity" : "Velocity [" + units + "]");
     m_pChart->SetXTitle("Time [Seconds]");
     for (unsigned short i = 0; i < decimals && i < 15; ++i) maxSpeed /= 10.0;
     // The motor's top speed with a little room above; a project whose motor is

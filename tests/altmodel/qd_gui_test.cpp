@@ -150,4 +150,31 @@ TEST(QdIndexGraph, TheVelocityAxisFitsTheProfileWithoutAMotorTopSpeed) {
     }
 }
 
+// The velocity axis names the units the profile's velocities are in: the
+// index velocity's own, else the user velocity units, which the index
+// calculation works them out in; with neither it names none (never "?").
+TEST(QdIndexGraph, TheVelocityAxisNamesTheUnitsOfTheProfile) {
+    vkt::AppInit init;
+    struct Case { const char* own; const char* user; const char* title; } cases[] = {
+        {"Revs/s", "in/m", "Velocity [Revs/s]"},
+        {nullptr, "in/m", "Velocity [in/m]"},
+        {nullptr, "", "Velocity"},
+        {nullptr, nullptr, "Velocity"},
+    };
+    for (const Case& c : cases) {
+        QdRegistry reg(14, 30);
+        reg.Set({0x5007, 0x8001, 0x2122}, 100.0);
+        if (c.own) reg.Add(Addr({0x5007, 0x8001, 0x2005})).attrs[ATTR_UnitString] = c.own;
+        if (c.user) reg.Add(Addr({0x5100, 0x51C4})).attrs[ATTR_UnitString] = c.user;
+        SvcChart chart(SvcChart::LineGraph, nullptr, 44241);
+        CalcQdIndexGraph graph;
+        graph.SetRegistry(&reg);
+        graph.SetInstance(1);
+        graph.SetGraph(&chart);
+        EXPECT_EQ(chart.YTitle(), c.title) << (c.own ? c.own : "-") << " " << (c.user ? c.user : "-");
+        EXPECT_EQ(chart.XTitle(), "Time [Seconds]");
+        graph.ReleaseRegistry();
+    }
+}
+
 }  // namespace

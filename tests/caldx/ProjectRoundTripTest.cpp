@@ -21,6 +21,7 @@
 #include "tests/caldx/UserHands.h"
 #include "tests/registry/WholeTransfer.h"
 #include "viewkit/CoSvcTreeCtrl.h"
+#include "viewkit/editors/SvcChart.h"
 #include "zentar/CZentarFileSave.h"
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarView.h"
@@ -607,6 +608,11 @@ TEST(ProjectRoundTrip, ARegisterMappedIndexTypeIsChosenByNameAndKept) {
     EXPECT_EQ(offered, (std::vector<std::string>{"Incremental", "Absolute", "Registration", "Rotary Plus",
                                                   "Rotary Minus", "Position Tracker"}));
     EXPECT_EQ(list->currentText().toStdString(), "Incremental");
+    // The profile chart's velocity axis names no unknown units.
+    const QList<SvcChart*> charts = view->GetSoftView()->GetWindow()->findChildren<SvcChart*>();
+    ASSERT_EQ(charts.size(), 1);
+    EXPECT_EQ(charts.front()->YTitle().rfind("Velocity", 0), 0u) << charts.front()->YTitle();
+    EXPECT_EQ(charts.front()->YTitle().find('?'), std::string::npos) << charts.front()->YTitle();
     for (const Choice& c : choices) {
         SCOPED_TRACE(c.type);
         ASSERT_TRUE(hands::Enter(view, QStringLiteral("Type"), QString::fromLatin1(c.type)));
