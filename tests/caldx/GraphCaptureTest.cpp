@@ -30,6 +30,7 @@
 #include "tests/caldx/NewDialog.h"
 #include "tests/caldx/PageEdits.h"
 #include "tests/caldx/ScannerChoice.h"
+#include "tests/caldx/StartedProgram.h"
 #include "tests/caldx/UserHands.h"
 #include "tests/platform/qt_app.h"
 #include "tests/sim/SimDevice.h"
@@ -191,22 +192,15 @@ protected:
 };
 
 TEST_F(GraphCapture, TheCaptureSetUpOnTheGraphPageIsKeptSentAndPlotsTheDrivesMotion) {
-    const std::string path = home.File("capture.kor3");
-    std::filesystem::remove(path);
-    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
-        dlg.Answer(path, FALSE);
-        return true;
-    });
-    AServerApp app(OpeningChosen("CaldxGraphCapture-", path));
-    ASSERT_TRUE(app.InitInstance({}));
-    MainFrame* frame = app.Frame();
-    frame->resize(1100, 800);
-    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
-    ASSERT_NE(kor3, nullptr);
-    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
-    ASSERT_NE(made, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
-    ASSERT_NE(view, nullptr);
+    StartedProgram started;
+    ASSERT_TRUE(started.Start("CaldxGraphCapture-", QSize(1100, 800), home.File("capture.kor3")));
+    AServerApp& app = *started.app;
+    MainFrame* frame = started.frame;
+    const std::string& path = started.path;
+    QdMultiDocTemplate* kor3 = nullptr;
+    ZentarBaseDoc* made = nullptr;
+    ZentarView* view = nullptr;
+    ASSERT_TRUE(NewProjectShown(app, 3290, QStringLiteral("Kor-3 Setup"), kor3, made, view));
 
     // A new project captures the whole buffer; the page shows its share.
     // Offline no capture is under way, and the page tells no capture state.
@@ -374,10 +368,6 @@ TEST_F(GraphCapture, TheCaptureSetUpOnTheGraphPageIsKeptSentAndPlotsTheDrivesMot
     ASSERT_NE(copyView, nullptr);
     ASSERT_TRUE(ShowTheGraph(copyView));
     ExpectTheSetUp(ShownOnTheGraphPage(copyView), "after Device > Upload Drive");
-
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
 }
 
 
@@ -411,16 +401,14 @@ TEST_F(RegisterMappedGraphCapture, RunArmsTheDrivesCaptureAndPlotFollowsTheJog) 
     constexpr int kKind1 = 47311;  // + 3 a channel
     constexpr int kPeriod = 46051, kBeforeTrigger = 46052, kRunButton = 46053, kPlotButton = 46055;
     constexpr int kTriggerOn1 = 46058, kStateText = 46062, kThreshold = 47356;
-    AServerApp app(InstanceNamed("CaldxRegisterMappedGraph-"));
-    ASSERT_TRUE(app.InitInstance({}));
-    MainFrame* frame = app.Frame();
-    frame->resize(1100, 800);
-    QdMultiDocTemplate* tmpl = FindTemplate(app, VyxDoc::kTemplateVyxI);
-    ASSERT_NE(tmpl, nullptr);
-    ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Vyx-I Setup"));
-    ASSERT_NE(made, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
-    ASSERT_NE(view, nullptr);
+    StartedProgram started;
+    ASSERT_TRUE(started.Start("CaldxRegisterMappedGraph-", QSize(1100, 800)));
+    AServerApp& app = *started.app;
+    MainFrame* frame = started.frame;
+    QdMultiDocTemplate* tmpl = nullptr;
+    ZentarBaseDoc* made = nullptr;
+    ZentarView* view = nullptr;
+    ASSERT_TRUE(NewProjectShown(app, VyxDoc::kTemplateVyxI, QStringLiteral("Vyx-I Setup"), tmpl, made, view));
     ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
     std::string title;
     PickFirstScannedDevice(&title, nullptr);
@@ -500,9 +488,6 @@ TEST_F(RegisterMappedGraphCapture, RunArmsTheDrivesCaptureAndPlotFollowsTheJog) 
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
 }
 
 }  // namespace

@@ -163,6 +163,31 @@ protected:
         EXPECT_TRUE(ProcessUntil([&] { return frame->GetMenuId() == id; })) << id << " shows " << frame->GetMenuId();
         return doc;
     }
+    // A new Kor-3 project's motion program made with the toolbar's New
+    // Program, Motion Programs chosen in its tree: the project's view, once
+    // the program's page is loaded; null (and a test failure) when none came.
+    ZentarView* NewProgramShown(ZentarBaseDoc*& doc) {
+        doc = NewProject(3290);
+        auto* view = doc ? dynamic_cast<ZentarView*>(doc->GetFirstView()) : nullptr;
+        EXPECT_NE(view, nullptr);
+        if (!view || !hands::ClickNode(view, QStringLiteral("Motion Programs")) ||
+            !hands::ClickToolbar(frame, QStringLiteral("New Program")))
+            return nullptr;
+        const bool shown = ProcessUntil([&] {
+            UAppNodeBase* current = doc->GetUApp()->GetUappCurrent();
+            QWidget* page = view->GetSoftView() ? view->GetSoftView()->GetWindow() : nullptr;
+            return current && current->GetNodeID() == UAppNodeBase::idProgram && doc->GetUApp()->GetBvmCurrent() &&
+                   doc->GetUApp()->GetBvmCurrent()->IsDialogLoaded() && page && page->findChild<CoSvcObjEditCtrl*>();
+        });
+        EXPECT_TRUE(shown) << "no program page came: " << ::testing::PrintToString(boxes);
+        return shown ? view : nullptr;
+    }
+    // The shown window of that title (the editor's pickers); null when none.
+    static QWidget* ShownWindow(const QString& title) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == title) return w;
+        return nullptr;
+    }
     bool Open(const std::string& path) {
         openPath = path;
         return Choose(frame, "&File", "&Open...");
@@ -1262,17 +1287,10 @@ TEST_F(MenusTest, TheProgramEditorSavesAndOpensTextFilesWhosePathsHoldAnyLetters
     // offers its text files.
     ASSERT_TRUE(TqlWinRegistry().SetUserLevel("MaxLevel", static_cast<EnumUserLevel>(15)));
     ASSERT_TRUE(TqlWinRegistry().SetUserLevel("ProgLevel", static_cast<EnumUserLevel>(15)));
-    ZentarBaseDoc* doc = NewProject(3290);
-    ASSERT_NE(doc, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ZentarBaseDoc* doc = nullptr;
+    ZentarView* view = NewProgramShown(doc);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
-    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
-    CoSvcObjEditCtrl* editor = nullptr;
-    ASSERT_TRUE(ProcessUntil([&] {
-        QWidget* page = view->GetSoftView()->GetWindow();
-        return page && (editor = page->findChild<CoSvcObjEditCtrl*>()) != nullptr;
-    }));
+    auto* editor = view->GetSoftView()->GetWindow()->findChild<CoSvcObjEditCtrl*>();
     // The file system names them in UTF-8, as the program's files are named.
     const std::string folder = home.File("\xce\xa0\xcf\x81\xcf\x8c\xce\xb3\xcf\x81\xce\xb1\xce\xbc\xce\xbc\xce\xb1");
     std::filesystem::create_directories(folder);
@@ -1459,17 +1477,9 @@ TEST_F(MenusTest, TheProgramTreesLevelMenusCheckTheLevelInForce) {
         EnumUserLevel level;
         ~Restore() { TqlWinRegistry().SetUserLevel("ProgLevel", level); }
     } restore{before};
-    ZentarBaseDoc* doc = NewProject(3290);
-    ASSERT_NE(doc, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ZentarBaseDoc* doc = nullptr;
+    ZentarView* view = NewProgramShown(doc);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
-    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
-    ASSERT_TRUE(ProcessUntil([&] {
-        UAppNodeBase* current = doc->GetUApp()->GetUappCurrent();
-        return current && current->GetNodeID() == UAppNodeBase::idProgram && doc->GetUApp()->GetBvmCurrent() &&
-               doc->GetUApp()->GetBvmCurrent()->IsDialogLoaded();
-    })) << ::testing::PrintToString(boxes);
 
     // The shown tree list of a window that is not the project's tree.
     auto treeIn = [&](QWidget* window) -> QTreeView* {
@@ -1526,8 +1536,7 @@ TEST_F(MenusTest, TheProgramTreesLevelMenusCheckTheLevelInForce) {
     ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_VARIABLE_PICKER));
     QWidget* picker = nullptr;
     ASSERT_TRUE(ProcessUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->windowTitle() == QStringLiteral("Select Variables From Tree")) picker = w;
+        picker = ShownWindow(QStringLiteral("Select Variables From Tree"));
         return picker != nullptr && treeIn(picker) != nullptr;
     }));
     EXPECT_EQ(checkedIn(menuOf(treeIn(picker), Qt::Key_unknown)), std::vector<std::string>{textOf(chosen)});
@@ -1542,20 +1551,14 @@ TEST_F(MenusTest, TheProgramTreesLevelMenusCheckTheLevelInForce) {
 // Open.
 TEST_F(MenusTest, VariablesDraggedFromTheEditorsVariablesTreeMakeAProgramThatCompiles) {
     frame->resize(1200, 900);
-    ZentarBaseDoc* doc = NewProject(3290);
-    ASSERT_NE(doc, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ZentarBaseDoc* doc = nullptr;
+    ZentarView* view = NewProgramShown(doc);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Motion Programs")));
-    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("New Program")));
     // The editor the page shows now.
     auto editorNow = [&]() -> CoSvcObjEditCtrl* {
         QWidget* page = view->GetSoftView()->GetWindow();
         return page ? page->findChild<CoSvcObjEditCtrl*>() : nullptr;
     };
-    ASSERT_TRUE(ProcessUntil([&] {
-        return editorNow() && doc->GetUApp()->GetBvmCurrent() && doc->GetUApp()->GetBvmCurrent()->IsDialogLoaded();
-    })) << ::testing::PrintToString(boxes);
     auto* program = dynamic_cast<UApp3ProgramBase*>(doc->GetUApp()->GetUappCurrent());
     ASSERT_NE(program, nullptr);
 
@@ -1563,10 +1566,9 @@ TEST_F(MenusTest, VariablesDraggedFromTheEditorsVariablesTreeMakeAProgramThatCom
     ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_VARIABLE_PICKER));
     SvcTreeListCtrl* tree = nullptr;
     ASSERT_TRUE(ProcessUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->windowTitle() == QStringLiteral("Select Variables From Tree"))
-                for (SvcTreeListCtrl* t : w->findChildren<SvcTreeListCtrl*>())
-                    if (t->isVisible()) tree = t;
+        if (QWidget* w = ShownWindow(QStringLiteral("Select Variables From Tree")))
+            for (SvcTreeListCtrl* t : w->findChildren<SvcTreeListCtrl*>())
+                if (t->isVisible()) tree = t;
         return tree != nullptr;
     }));
     // The row at the end of a path of texts from the top, each opened as

@@ -8,6 +8,7 @@
 #include "zentar/CZentarFileSave.h"
 #include "platform/gui/dialogbuilder.h"
 #include "zentar/ZentarBaseDoc.h"
+#include "zentar/ZentarView.h"
 #include "platform/wintypes.h"
 #include "tests/caldx/MenuDriver.h"
 #include "tests/platform/qt_app.h"
@@ -59,6 +60,21 @@ ZentarBaseDoc* NewProjectThroughMenu(App& app, QdMultiDocTemplate* made, const Q
     app.Frame()->SendCommand(0xE100);  // File > New
     if (made->GetDocuments().size() != before + 1) return nullptr;
     return dynamic_cast<ZentarBaseDoc*>(made->GetDocuments().back());
+}
+
+// File > New of that template's kind, picked by its row text: the kind, the
+// project and the view of its window; false (and a test failure) when the
+// program has no such kind, no project came or its window shows no view.
+template <class App>
+bool NewProjectShown(App& app, UINT templateId, const QString& row, QdMultiDocTemplate*& kind, ZentarBaseDoc*& made,
+                     ZentarView*& view) {
+    kind = FindTemplate(app, templateId);
+    made = kind ? NewProjectThroughMenu(app, kind, row) : nullptr;
+    view = made ? dynamic_cast<ZentarView*>(made->GetFirstView()) : nullptr;
+    EXPECT_NE(kind, nullptr) << "no kind " << templateId;
+    EXPECT_NE(made, nullptr) << "File > New made no " << row.toStdString();
+    EXPECT_TRUE(!made || view) << row.toStdString() << " shows no view";
+    return view != nullptr;
 }
 
 // A project of any kind made through File > New, the kind picked by its row

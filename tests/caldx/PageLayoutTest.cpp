@@ -66,6 +66,14 @@ const QSize kSizes[] = {QSize(1024, 745), QSize(800, 600)};
 
 QWidget* PageOf(ZentarView* view) { return view && view->GetSoftView() ? view->GetSoftView()->GetWindow() : nullptr; }
 
+// The page a click on the node of the project's tree with this caption
+// brings; null (and a test failure) when there is no such node or no page came.
+QWidget* ClickedPage(ZentarView* view, const QString& caption) {
+    const bool shown = hands::ClickNode(view, caption);
+    EXPECT_TRUE(shown) << "no page of " << caption.toStdString();
+    return shown ? PageOf(view) : nullptr;
+}
+
 // Whether a user's click at the point of w reaches w itself (or a part of
 // it), with no other control lying over it there.
 bool ReachedByClick(QWidget* w, QPoint at) {
@@ -143,8 +151,7 @@ TEST_P(PageLayout, Menu70WordOrderSwitchStandsAboveItsListAndIsKept) {
     ASSERT_NE(frame, nullptr);
     ZentarView* view = NewProjectShown(3303, QStringLiteral("Ostrel Rk Setup"));
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Parameter Access")));
-    QWidget* page = PageOf(view);
+    QWidget* page = ClickedPage(view, QStringLiteral("Parameter Access"));
     ASSERT_NE(page, nullptr);
     ASSERT_NO_FATAL_FAILURE(ChooseTab(page, QStringLiteral("Menu 70")));
     QApplication::processEvents();
@@ -164,8 +171,7 @@ TEST_P(PageLayout, Menu70WordOrderSwitchStandsAboveItsListAndIsKept) {
 
     view = SavedClosedAndOpened(frame);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Parameter Access")));
-    page = PageOf(view);
+    page = ClickedPage(view, QStringLiteral("Parameter Access"));
     ASSERT_NE(page, nullptr);
     ASSERT_NO_FATAL_FAILURE(ChooseTab(page, QStringLiteral("Menu 70")));
     swap = pageedits::ControlIn<QAbstractButton>(page, static_cast<int>(vmXol4MenuSetup::kWordSwap));
@@ -217,8 +223,7 @@ TEST_P(PageLayout, CountPagesListTheirInstancesJustBelowTheCountOffline) {
     for (const auto& p : pages) {
         if (!p.kept) continue;
         SCOPED_TRACE(p.caption);
-        ASSERT_TRUE(hands::ClickNode(view, QString::fromLatin1(p.caption)));
-        QWidget* page = PageOf(view);
+        QWidget* page = ClickedPage(view, QString::fromLatin1(p.caption));
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(hands::Shown(view, QStringLiteral("Table Size")), "2");
         auto* list = pageedits::ControlIn<SvcTreeListCtrl>(page, 44009);
@@ -285,8 +290,7 @@ TEST_P(PageLayout, RegisterMappedInputsAndDirectionSayWhatTheyAreAndTheDirection
     ASSERT_NE(frame, nullptr);
     ZentarView* view = NewProjectShown(VyxDoc::kTemplateVyxB, QStringLiteral("Vyx-B Setup"));
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Digital Inputs")));
-    QWidget* page = PageOf(view);
+    QWidget* page = ClickedPage(view, QStringLiteral("Digital Inputs"));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(ShownTexts(page).count(QStringLiteral("Debounce Time")), 1) << ShownTexts(page).join(", ").toStdString();
     EXPECT_NE(hands::Field(view, QStringLiteral("Debounce Time")), nullptr);
@@ -340,8 +344,7 @@ TEST_P(PageLayout, ReadBacksTakeNoTypingAndGearingShowsNoSpareParameters) {
         SCOPED_TRACE(p.row);
         ZentarView* view = NewProjectShown(p.templateId, QString::fromLatin1(p.row));
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(hands::ClickNode(view, QString::fromLatin1(p.node)));
-        QWidget* page = PageOf(view);
+        QWidget* page = ClickedPage(view, QString::fromLatin1(p.node));
         ASSERT_NE(page, nullptr);
         if (p.tab) ASSERT_NO_FATAL_FAILURE(ChooseTab(page, QString::fromLatin1(p.tab)));
         for (int id : p.readBacks) {
@@ -360,8 +363,7 @@ TEST_P(PageLayout, ReadBacksTakeNoTypingAndGearingShowsNoSpareParameters) {
             app->CloseAllDocuments(TRUE);
             continue;
         }
-        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Gearing")));
-        page = PageOf(view);
+        page = ClickedPage(view, QStringLiteral("Gearing"));
         ASSERT_NE(page, nullptr);
         for (const QString& text : ShownTexts(page)) EXPECT_FALSE(text.startsWith(QLatin1String("Extra"))) << text.toStdString();
         EXPECT_NE(hands::Field(view, QStringLiteral("Ratio")), nullptr) << "the gear's settings are not shown";
@@ -465,8 +467,7 @@ TEST_P(PageLayout, LabelsGreyWithTheirFieldsAndTheHomeOffsetTypeShowsOnce) {
 
     ZentarView* view = NewProjectShown(3290, QStringLiteral("Kor-3 Setup"));
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Position")));
-    QWidget* page = PageOf(view);
+    QWidget* page = ClickedPage(view, QStringLiteral("Position"));
     ASSERT_NE(page, nullptr);
     const struct { const char* enable; const char* value; } pairs[] = {
         {"Following Error Enable", "Following Error Limit"},
@@ -488,8 +489,7 @@ TEST_P(PageLayout, LabelsGreyWithTheirFieldsAndTheHomeOffsetTypeShowsOnce) {
         }
     }
     // A home's offset type and action on the sensor show as their radio buttons only.
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Home #0")));
-    page = PageOf(view);
+    page = ClickedPage(view, QStringLiteral("Home #0"));
     ASSERT_NE(page, nullptr);
     for (const char* once : {"Offset Type", "On Sensor Action"})
         EXPECT_EQ(ShownTexts(page).count(QLatin1String(once)), 0) << once << ": " << ShownTexts(page).join(", ").toStdString();
@@ -498,8 +498,7 @@ TEST_P(PageLayout, LabelsGreyWithTheirFieldsAndTheHomeOffsetTypeShowsOnce) {
 
     view = NewProjectShown(VyxDoc::kTemplateVyxI, QStringLiteral("Vyx-I Setup"));
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Home")));
-    page = PageOf(view);
+    page = ClickedPage(view, QStringLiteral("Home"));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(ShownTexts(page).count(QStringLiteral("Offset Type")), 0) << ShownTexts(page).join(", ").toStdString();
     QAbstractButton* specified = button(page, "Use the Specified Offset");
@@ -519,8 +518,7 @@ TEST_P(PageLayout, LabelsGreyWithTheirFieldsAndTheHomeOffsetTypeShowsOnce) {
 
     view = SavedClosedAndOpened(frame);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Home")));
-    page = PageOf(view);
+    page = ClickedPage(view, QStringLiteral("Home"));
     ASSERT_NE(page, nullptr);
     specified = button(page, "Use the Specified Offset");
     ASSERT_NE(specified, nullptr);
@@ -539,8 +537,7 @@ TEST_P(PageLayout, OptionModuleMotorNoteStandsOnlyBesideAnUntickedMotorFileSwitc
     ASSERT_NE(frame, nullptr);
     ZentarView* view = NewProjectShown(3303, QStringLiteral("Ostrel Rk Setup"));
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Drive Encoder")));
-    QWidget* page = PageOf(view);
+    QWidget* page = ClickedPage(view, QStringLiteral("Drive Encoder"));
     ASSERT_NE(page, nullptr);
     ASSERT_NO_FATAL_FAILURE(ChooseTab(page, QStringLiteral("Motor")));
     const QString note = QStringLiteral("Motor is defined within the application");

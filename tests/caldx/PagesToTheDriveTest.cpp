@@ -30,6 +30,7 @@
 #include "tests/caldx/NewDialog.h"
 #include "tests/caldx/PageEdits.h"
 #include "tests/caldx/ScannerChoice.h"
+#include "tests/caldx/StartedProgram.h"
 #include "tests/caldx/UserHands.h"
 #include "tests/platform/qt_app.h"
 #include "tests/registry/LiveValues.h"
@@ -297,16 +298,11 @@ TEST_P(PagesTravel, AnOptionModuleProjectSetUpOnItsPagesIsDownloadedAndUploadedB
 class HeldInstancesTravel : public LineTravel {};
 
 TEST_P(HeldInstancesTravel, TheJogAndHomeAnUploadBroughtAreKeptBySaveAndCarriedByDownloadAndUpload) {
-    const std::string path = home.File("held.kor3");
-    std::filesystem::remove(path);
-    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
-        dlg.Answer(path, FALSE);
-        return true;
-    });
-    AServerApp app(OpeningChosen("CaldxHeldInstances-", path));
-    ASSERT_TRUE(app.InitInstance({}));
-    MainFrame* frame = app.Frame();
-    frame->resize(1100, 800);
+    StartedProgram started;
+    ASSERT_TRUE(started.Start("CaldxHeldInstances-", QSize(1100, 800), home.File("held.kor3")));
+    AServerApp& app = *started.app;
+    MainFrame* frame = started.frame;
+    const std::string& path = started.path;
     QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
     ASSERT_NE(kor3, nullptr);
     ASSERT_NO_FATAL_FAILURE(DriveHoldsAJogAndAHome(app, kor3));
@@ -373,10 +369,6 @@ TEST_P(HeldInstancesTravel, TheJogAndHomeAnUploadBroughtAreKeptBySaveAndCarriedB
                                              {"Graph.cvxTriggerLocation", "worked out by the chart page when it is shown"},
                                              {"Graph.cvxSamplePeriod", "worked out by the chart page when it is shown"}}),
               "");
-
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
 }
 
 // The option module's I/O lines set up on its I/O Setup pages, as a user sets
@@ -399,9 +391,10 @@ protected:
 };
 TEST_P(IoSetupTravel, TheOptionModulesLineSettingsTypedOnItsIoSetupPagesGoToTheDriveAndComeBack) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"option_module"})"));
-    AServerApp app(InstanceNamed("CaldxIoSetupTravel-"));
-    MainFrame* frame = Started(app, QSize(1100, 800));
-    ASSERT_NE(frame, nullptr);
+    StartedProgram started;
+    ASSERT_TRUE(started.Start("CaldxIoSetupTravel-", QSize(1100, 800)));
+    AServerApp& app = *started.app;
+    MainFrame* frame = started.frame;
     QdMultiDocTemplate* kind = FindTemplate(app, 3303);
     ASSERT_NE(kind, nullptr);
     ZentarBaseDoc* made = NewProjectThroughMenu(app, kind, QStringLiteral("Ostrel Rk Setup"));
@@ -452,10 +445,6 @@ TEST_P(IoSetupTravel, TheOptionModulesLineSettingsTypedOnItsIoSetupPagesGoToTheD
     view = ShowPage(*copy, "Module I/O Setup");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(Shown(view, "Debounce Time of input 2"), QStringLiteral("7"));
-
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
 }
 
 // The drive's analog outputs set up on their page as a user sets them up:
@@ -556,11 +545,11 @@ protected:
     }
 };
 TEST_P(AnalogOutputsTravel, TheChannelsSetUpOnTheirPageGoToTheDriveAndComeBackAndAreSaved) {
-    const std::string path = home.File("analog-outputs.kor3");
-    std::filesystem::remove(path);
-    AServerApp app(OpeningChosen("CaldxAnalogOutputsTravel-", path));
-    MainFrame* frame = Started(app, QSize(1100, 800));
-    ASSERT_NE(frame, nullptr);
+    StartedProgram started;
+    ASSERT_TRUE(started.Start("CaldxAnalogOutputsTravel-", QSize(1100, 800), home.File("analog-outputs.kor3")));
+    AServerApp& app = *started.app;
+    MainFrame* frame = started.frame;
+    const std::string& path = started.path;
     QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
     ASSERT_NE(kor3, nullptr);
     ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
@@ -611,10 +600,6 @@ TEST_P(AnalogOutputsTravel, TheChannelsSetUpOnTheirPageGoToTheDriveAndComeBackAn
     ZentarBaseDoc* reopened = OpenedAgain(frame, kor3);
     ASSERT_NE(reopened, nullptr);
     ExpectSetUp(ShowPage(*reopened), "saved, closed and opened");
-
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
 }
 
 std::string LineName(const ::testing::TestParamInfo<Line>& i) { return i.param == Line::Tcp ? "Tcp" : "Serial"; }
@@ -635,15 +620,11 @@ INSTANTIATE_TEST_SUITE_P(Lines, AnalogOutputsTravel, ::testing::Values(Line::Ser
 class RegisterMappedTravel : public LineTravel {};
 TEST_P(RegisterMappedTravel, AVyxIProjectEditedOnItsPagesIsSavedDownloadedAndUploadedWithItsEdits) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"vyxi"})"));
-    const std::string path = home.File("edited.vyx");
-    std::filesystem::remove(path);
-    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
-        dlg.Answer(path, FALSE);
-        return true;
-    });
-    AServerApp app(OpeningChosen("CaldxRegisterMappedTravel-", path));
-    MainFrame* frame = Started(app, QSize(1100, 800));
-    ASSERT_NE(frame, nullptr);
+    StartedProgram started;
+    ASSERT_TRUE(started.Start("CaldxRegisterMappedTravel-", QSize(1100, 800), home.File("edited.vyx")));
+    AServerApp& app = *started.app;
+    MainFrame* frame = started.frame;
+    const std::string& path = started.path;
     QdMultiDocTemplate* tmpl = FindTemplate(app, VyxDoc::kTemplateVyxI);
     ASSERT_NE(tmpl, nullptr);
     ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Vyx-I Setup"));
@@ -705,10 +686,6 @@ TEST_P(RegisterMappedTravel, AVyxIProjectEditedOnItsPagesIsSavedDownloadedAndUpl
         EXPECT_EQ(b.rfind("ERROR: The uploaded motor description", 0), 0u) << AllBoxes();
     EXPECT_EQ(wholetransfer::DifferencesBut(edits, opened->GetCoRegistry(), {kMotorList}), "") << "edited:\n" << list;
     if (opened->IsConnected()) ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
-    std::filesystem::remove(path);
 }
 INSTANTIATE_TEST_SUITE_P(Lines, RegisterMappedTravel, ::testing::Values(Line::Tcp, Line::Serial), LineName);
 
@@ -718,9 +695,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, RegisterMappedTravel, ::testing::Values(Line::Tc
 class FreshDriveUpload : public LineTravel {};
 TEST_P(FreshDriveUpload, ANewProjectKeepsTheDrivesAddressThroughItsUpload) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"vyxi"})"));
-    AServerApp app(InstanceNamed("CaldxFreshDriveUpload-"));
-    MainFrame* frame = Started(app, QSize(1100, 800));
-    ASSERT_NE(frame, nullptr);
+    StartedProgram started;
+    ASSERT_TRUE(started.Start("CaldxFreshDriveUpload-", QSize(1100, 800)));
+    AServerApp& app = *started.app;
+    MainFrame* frame = started.frame;
     QdMultiDocTemplate* tmpl = FindTemplate(app, VyxDoc::kTemplateVyxI);
     ASSERT_NE(tmpl, nullptr);
     ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Vyx-I Setup"));
@@ -737,9 +715,6 @@ TEST_P(FreshDriveUpload, ANewProjectKeepsTheDrivesAddressThroughItsUpload) {
     ASSERT_EQ(addresses.size(), 1u);
     EXPECT_EQ(addresses.front(), 1u);
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
 }
 INSTANTIATE_TEST_SUITE_P(Lines, FreshDriveUpload, ::testing::Values(Line::Serial), LineName);
 
@@ -771,21 +746,15 @@ protected:
 TEST_P(RegisterMappedChannelsSim, EachAnalogOutputChannelKeepsItsOwnSetUpThroughSaveDownloadAndUpload) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"wyb"})"));
     WritePrivateProfileString("General", "M1", "0", ini.c_str());  // the older drives are hidden by default
-    const std::string path = home.File("channels.ex");
-    std::filesystem::remove(path);
-    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
-        dlg.Answer(path, FALSE);
-        return true;
-    });
-    AServerApp app(OpeningChosen("CaldxRegisterMappedChannels-", path));
-    MainFrame* frame = Started(app, QSize(1100, 800));
-    ASSERT_NE(frame, nullptr);
-    QdMultiDocTemplate* tmpl = FindTemplate(app, 3314);
-    ASSERT_NE(tmpl, nullptr) << "no Wyb kind";
-    ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Wyb Setup"));
-    ASSERT_NE(made, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
-    ASSERT_NE(view, nullptr);
+    StartedProgram started;
+    ASSERT_TRUE(started.Start("CaldxRegisterMappedChannels-", QSize(1100, 800), home.File("channels.ex")));
+    AServerApp& app = *started.app;
+    MainFrame* frame = started.frame;
+    const std::string& path = started.path;
+    QdMultiDocTemplate* tmpl = nullptr;
+    ZentarBaseDoc* made = nullptr;
+    ZentarView* view = nullptr;
+    ASSERT_TRUE(NewProjectShown(app, 3314, QStringLiteral("Wyb Setup"), tmpl, made, view));
 
     // A new project's channels: both shown, in the units of their source.
     const Channels fresh = ShownChannels(*made);
@@ -822,10 +791,6 @@ TEST_P(RegisterMappedChannelsSim, EachAnalogOutputChannelKeepsItsOwnSetUpThrough
     ZentarBaseDoc* opened = OpenedAgain(frame, tmpl);
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(Text(ShownChannels(*opened)), Text(edited));
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
-    std::filesystem::remove(path);
 }
 INSTANTIATE_TEST_SUITE_P(Lines, RegisterMappedChannelsSim, ::testing::Values(Line::Serial), LineName);
 
@@ -843,15 +808,14 @@ protected:
 };
 TEST_P(RegisterMappedIndexesSim, EachIndexTypedOnItsPageComesBackFromTheDriveAsItsOwn) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"vyxidn"})"));
-    AServerApp app(InstanceNamed("CaldxRegisterMappedIndexes-"));
-    MainFrame* frame = Started(app, QSize(1100, 800));
-    ASSERT_NE(frame, nullptr);
-    QdMultiDocTemplate* tmpl = FindTemplate(app, VyxDoc::kTemplateVyxIDN);
-    ASSERT_NE(tmpl, nullptr);
-    ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Vyx-IDN Setup"));
-    ASSERT_NE(made, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
-    ASSERT_NE(view, nullptr);
+    StartedProgram started;
+    ASSERT_TRUE(started.Start("CaldxRegisterMappedIndexes-", QSize(1100, 800)));
+    AServerApp& app = *started.app;
+    MainFrame* frame = started.frame;
+    QdMultiDocTemplate* tmpl = nullptr;
+    ZentarBaseDoc* made = nullptr;
+    ZentarView* view = nullptr;
+    ASSERT_TRUE(NewProjectShown(app, VyxDoc::kTemplateVyxIDN, QStringLiteral("Vyx-IDN Setup"), tmpl, made, view));
     const std::string untouched = ShownIndex(view, 0);
     for (int n : {1, 2}) {
         ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Index %1").arg(n)));
@@ -873,9 +837,6 @@ TEST_P(RegisterMappedIndexesSim, EachIndexTypedOnItsPageComesBackFromTheDriveAsI
     EXPECT_EQ(ShownIndex(copied, 1), "11 @ 100") << AllBoxes();
     EXPECT_EQ(ShownIndex(copied, 2), "22 @ 200");
     EXPECT_EQ(ShownIndex(copied, 0), untouched);
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
 }
 INSTANTIATE_TEST_SUITE_P(Lines, RegisterMappedIndexesSim, ::testing::Values(Line::Serial), LineName);
 
@@ -940,22 +901,15 @@ protected:
 };
 TEST_P(RegisterMappedIoAndJog, TheIoSetUpIsKeptBySaveAndTheJogButtonMovesTheDrive) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"vyxi"})"));
-    const std::string path = home.File("io.vyx");
-    std::filesystem::remove(path);
-    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
-        dlg.Answer(path, FALSE);
-        return true;
-    });
-    AServerApp app(OpeningChosen("CaldxRegisterMappedIo-", path));
-    ASSERT_TRUE(app.InitInstance({}));
-    MainFrame* frame = app.Frame();
-    frame->resize(1100, 800);
-    QdMultiDocTemplate* tmpl = FindTemplate(app, VyxDoc::kTemplateVyxI);
-    ASSERT_NE(tmpl, nullptr);
-    ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Vyx-I Setup"));
-    ASSERT_NE(made, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
-    ASSERT_NE(view, nullptr);
+    StartedProgram started;
+    ASSERT_TRUE(started.Start("CaldxRegisterMappedIo-", QSize(1100, 800), home.File("io.vyx")));
+    AServerApp& app = *started.app;
+    MainFrame* frame = started.frame;
+    const std::string& path = started.path;
+    QdMultiDocTemplate* tmpl = nullptr;
+    ZentarBaseDoc* made = nullptr;
+    ZentarView* view = nullptr;
+    ASSERT_TRUE(NewProjectShown(app, VyxDoc::kTemplateVyxI, QStringLiteral("Vyx-I Setup"), tmpl, made, view));
 
     ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Digital Inputs")));
     ASSERT_NE(ClickListRow(view, QStringLiteral("Line 02")), nullptr);
@@ -1023,10 +977,6 @@ TEST_P(RegisterMappedIoAndJog, TheIoSetUpIsKeptBySaveAndTheJogButtonMovesTheDriv
     EXPECT_NE(fault.Listed().find("Commutation"), std::string::npos) << fault.Listed();
 
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
-    std::filesystem::remove(path);
 }
 INSTANTIATE_TEST_SUITE_P(Lines, RegisterMappedIoAndJog, ::testing::Values(Line::Serial), LineName);
 
@@ -1060,15 +1010,11 @@ protected:
 };
 TEST_P(VelocityPresetsTravel, EachPresetKeepsItsOwnValuesThroughSaveDownloadAndUpload) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"ovm"})"));
-    const std::string path = home.File("presets.ex");
-    std::filesystem::remove(path);
-    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
-        dlg.Answer(path, FALSE);
-        return true;
-    });
-    AServerApp app(OpeningChosen("CaldxVelocityPresets-", path));
-    MainFrame* frame = Started(app, QSize(1100, 900));
-    ASSERT_NE(frame, nullptr);
+    StartedProgram started;
+    ASSERT_TRUE(started.Start("CaldxVelocityPresets-", QSize(1100, 900), home.File("presets.ex")));
+    AServerApp& app = *started.app;
+    MainFrame* frame = started.frame;
+    const std::string& path = started.path;
     QdMultiDocTemplate* tmpl = FindTemplate(app, OvmDoc::kTemplate);
     ASSERT_NE(tmpl, nullptr);
     ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Ovm Setup"));
@@ -1110,11 +1056,6 @@ TEST_P(VelocityPresetsTravel, EachPresetKeepsItsOwnValuesThroughSaveDownloadAndU
     EXPECT_EQ(Preset(view, "3"), three) << "saved and opened";
     EXPECT_EQ(Preset(view, "5"), five) << "saved and opened";
     EXPECT_EQ(Preset(view, "0"), untouched) << "saved and opened";
-
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
-    std::filesystem::remove(path);
 }
 
 // The indexes of a Kor-2 drive each go to their own place on the drive: an
@@ -1124,15 +1065,14 @@ TEST_P(VelocityPresetsTravel, EachPresetKeepsItsOwnValuesThroughSaveDownloadAndU
 // stays as it was.
 TEST_P(VelocityPresetsTravel, AKor2IndexOtherThanTheFirstRunsAndComesBackWithItsOwnValues) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"register_mapped","kind":"kor2"})"));
-    AServerApp app(InstanceNamed("CaldxKor2Indexes-"));
-    MainFrame* frame = Started(app, QSize(1100, 900));
-    ASSERT_NE(frame, nullptr);
-    QdMultiDocTemplate* tmpl = FindTemplate(app, Kor2Doc::kTemplate);
-    ASSERT_NE(tmpl, nullptr);
-    ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Ovm with Kor-2 Setup"));
-    ASSERT_NE(made, nullptr);
-    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
-    ASSERT_NE(view, nullptr);
+    StartedProgram started;
+    ASSERT_TRUE(started.Start("CaldxKor2Indexes-", QSize(1100, 900)));
+    AServerApp& app = *started.app;
+    MainFrame* frame = started.frame;
+    QdMultiDocTemplate* tmpl = nullptr;
+    ZentarBaseDoc* made = nullptr;
+    ZentarView* view = nullptr;
+    ASSERT_TRUE(NewProjectShown(app, Kor2Doc::kTemplate, QStringLiteral("Ovm with Kor-2 Setup"), tmpl, made, view));
     ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Index 3")));
     ASSERT_TRUE(hands::Enter(view, QStringLiteral("Distance"), QStringLiteral("2000")));
     ASSERT_TRUE(hands::Enter(view, QStringLiteral("Velocity"), QStringLiteral("300")));
@@ -1164,10 +1104,6 @@ TEST_P(VelocityPresetsTravel, AKor2IndexOtherThanTheFirstRunsAndComesBackWithIts
     ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Index 0")));
     EXPECT_EQ(hands::Shown(view, QStringLiteral("Distance")), "0");
     EXPECT_EQ(hands::Shown(view, QStringLiteral("Velocity")), "0");
-
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
 }
 INSTANTIATE_TEST_SUITE_P(Lines, VelocityPresetsTravel, ::testing::Values(Line::Serial), LineName);
 
@@ -1369,10 +1305,7 @@ TEST_P(TypedOverTheMotor, AValueTypedOverTheMotorsMarksTheProjectChangedAndIsKep
     std::vector<std::string> boxes;
     const plat::MessageBoxAnswerer previous = roundtrip::AnswerAsAUserWhileProjectsTravel(boxes);
     const std::string path = home.File(std::string("typed-") + k.name + k.ext);
-    CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
-        dlg.Answer(path, FALSE);
-        return true;
-    });
+    const SaveDialogAnswers saving(path);
     {
         AServerApp app(OpeningChosen("CaldxTypedOver-", path));
         ASSERT_TRUE(app.InitInstance({}));

@@ -105,6 +105,8 @@ protected:
         });
     }
     void TearDown() override {
+        // The drive is left as it was found.
+        if (m_inputOn && m_drive) m_drive->Cmd(R"({"cmd":"enable_input","on":false})");
         m_app.reset();
         m_drive.reset();
         CZentarFileSave::SetAnswerer({});
@@ -112,6 +114,13 @@ protected:
     }
     ZentarBaseDoc* Active() { return dynamic_cast<ZentarBaseDoc*>(frame->GetActiveQdDoc()); }
     ZentarView* ViewOf(ZentarBaseDoc* doc) { return doc ? dynamic_cast<ZentarView*>(doc->GetFirstView()) : nullptr; }
+    // The drive's enable input switched on, as it is wired on a bench, until
+    // the test ends; the project then says the drive is enabled.
+    void SwitchTheEnableInputOn(ZentarBaseDoc* made) {
+        ASSERT_TRUE(m_drive->Cmd(R"({"cmd":"enable_input","on":true})"));
+        m_inputOn = true;
+        ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled(); }));
+    }
     // File > New, the kind picked in the tree of families; the new project.
     ZentarBaseDoc* NewKor3() { return NewOfKind(QStringLiteral("Kor-3 Setup")); }
     ZentarBaseDoc* NewOfKind(const QString& kind) {
@@ -430,6 +439,7 @@ protected:
     int nvmAnswer = IDNO;
     plat::MessageBoxAnswerer m_previous;
     std::unique_ptr<SimDevice> m_drive;
+    bool m_inputOn = false;  // the drive's enable input was switched on
     std::unique_ptr<AServerApp> m_app;
 };
 
@@ -937,18 +947,13 @@ TEST_F(UserRoad, OnlineAProgramsRunAsksTheDriveWhetherItMayRun) {
 TEST_F(UserRoad, OnlineAProgramRunsOnADriveWhoseEnableInputIsOn) {
     ZentarBaseDoc* made = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserEnabled-", "enabled.kor3", made));
-    SimDevice& drive = *m_drive;
     ZentarView* view = ViewOf(made);
     ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
     UApp3Program* program = nullptr;
     ASSERT_NO_FATAL_FAILURE(NewProgramDownloadedAndShown(made, program, {"Wait For Time 600"}));
 
     // The drive's input on: the drive says it is enabled, and nothing runs yet.
-    ASSERT_TRUE(drive.Cmd(R"({"cmd":"enable_input","on":true})"));
-    struct InputOff {  // the drive is left as it was found
-        SimDevice& drive;
-        ~InputOff() { drive.Cmd(R"({"cmd":"enable_input","on":false})"); }
-    } off{drive};
+    ASSERT_NO_FATAL_FAILURE(SwitchTheEnableInputOn(made));
     std::vector<RegistryIdType> active = PathOf(made->GetCoRegistry(), "Program.AnyActive");
     active.resize(MAX_REGISTRY_DEPTH, 0);
     auto running = [&] {
@@ -956,7 +961,6 @@ TEST_F(UserRoad, OnlineAProgramRunsOnADriveWhoseEnableInputIsOn) {
         return made->GetRegistry()->ReadDirect(active.data(), v, static_cast<OnlineValueStorageEnum>(0), 0) == S_OK &&
                static_cast<int>(v) == 1;
     };
-    ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled(); }));
     EXPECT_FALSE(running());
 
     boxes.clear();
@@ -1018,12 +1022,7 @@ TEST_F(UserRoad, OnlineWhereAmIShowsTheStatementTheDrivesProgramStandsAt) {
     EXPECT_EQ(editor->CaretLine(), 2);
     EXPECT_EQ(program->GetWhereAmILine(), 2);
 
-    ASSERT_TRUE(drive.Cmd(R"({"cmd":"enable_input","on":true})"));
-    struct InputOff {  // the drive is left as it was found
-        SimDevice& drive;
-        ~InputOff() { drive.Cmd(R"({"cmd":"enable_input","on":false})"); }
-    } off{drive};
-    ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(SwitchTheEnableInputOn(made));
     ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_RUN));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     std::vector<RegistryIdType> active = PathOf(made->GetCoRegistry(), "Program.AnyActive");
@@ -1086,12 +1085,7 @@ TEST_F(UserRoad, OnlineAProgramTypedInTheEditorMovesTheAxisAndSetsAVariable) {
     ASSERT_FALSE(caption.isEmpty());
     ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
 
-    ASSERT_TRUE(drive.Cmd(R"({"cmd":"enable_input","on":true})"));
-    struct InputOff {  // the drive is left as it was found
-        SimDevice& drive;
-        ~InputOff() { drive.Cmd(R"({"cmd":"enable_input","on":false})"); }
-    } off{drive};
-    ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(SwitchTheEnableInputOn(made));
 
     ASSERT_NO_FATAL_FAILURE(Open(view, "Status"));
     QLineEdit* position = hands::Field(view, QStringLiteral("Posn Feedback"));
