@@ -132,7 +132,18 @@ BOOL ZentarBaseDoc::_SetBatchTestDrive(std::string selection) {
 
 BOOL ZentarBaseDoc::_SetBatchTestDriveType(const std::string& selection, bool motorAxis, const char* list) {
     RegistryIdType target[] = {motorAxis ? kMotorAxis : kSetup, kDriveTypeItem, 0};
-    return _SetBatchTestByRegAddr(selection, target, ListId(m_registry, list));
+    RegistryIdType id = ListId(m_registry, list);
+    // Derived: a registry without a list of that name names its drive types
+    // in the list the drive-type item itself takes its choices from, the one
+    // its page's field offers.
+    if (id == 0 && m_pRegistry) {
+        RegistryIdType address[MAX_REGISTRY_DEPTH + 1] = {};
+        std::copy(std::begin(target), std::end(target), address);
+        TqlVariant units;
+        if (m_pRegistry->GetAttribute(address, ATTR_UnitsSelection, units) == S_OK)
+            id = static_cast<RegistryIdType>(static_cast<long>(units));
+    }
+    return _SetBatchTestByRegAddr(selection, target, id);
 }
 
 BOOL ZentarBaseDoc::_SetBatchTestByRegAddr(const std::string& selection, const RegistryIdType* target,

@@ -5,6 +5,7 @@
 // project tree; the older register-mapped kinds and the Ovd drives' kinds
 // open and save the same way.
 #include "appframe/AppframeTest.h"
+#include "appframe/BatchTestRunner.h"
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -17,6 +18,7 @@
 #include "platform/gui/qtext.h"
 #include "altmodel/CUAppQd.h"
 #include "corelib/IRegistry.h"
+#include "tests/appframe/RecordingHooks.h"
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/UserHands.h"
 #include "tests/registry/WholeTransfer.h"
@@ -482,34 +484,39 @@ TEST(ProjectRoundTrip, EachExKindIsMadeSavedAndOpenedAgainWithItsSettings) {
     delete app.Frame();
 }
 
+// Setup.DriveType, the drive of a register-mapped project.
+RegistryIdType kDriveType[] = {0x50A9, 0x20F0, 0};
+
+// Each register-mapped kind: the drives its Setup page offers, one of them
+// that no new project holds, and its number.
+struct DriveTypeKind {
+    const char* newName;
+    UINT templateId;
+    const char* ext;
+    std::vector<std::string> offered;
+    const char* chosen;
+    long value;
+};
+const std::vector<std::string> kWybDrives = {"Wyb202", "Wyb203", "Wyb205"}, kWyiDrives = {"Wyi202", "Wyi203", "Wyi205"},
+                               kVyxbDrives = {"Vyx202B", "Vyx204B", "Vyx206B", "Vyx209B", "Vyx216B"},
+                               kVyxiDrives = {"Vyx202I", "Vyx204I", "Vyx206I", "Vyx209I", "Vyx216I"},
+                               kOvdDrives = {"Ovd404", "Ovd407", "Ovd410", "Ovd420", "Ovd434"};
+const DriveTypeKind kDriveTypeKinds[] = {
+    {"Wyb Setup", 3314, ".ex", kWybDrives, "Wyb205", 3},
+    {"Wyi Setup", 3315, ".ex", kWyiDrives, "Wyi203", 2},
+    {"WyiDn Setup", 3316, ".ex", kWyiDrives, "Wyi205", 3},
+    {"Vyx-B Setup", 3318, ".vyx", kVyxbDrives, "Vyx216B", 5},
+    {"Vyx-I Setup", 3319, ".vyx", kVyxiDrives, "Vyx209I", 4},
+    {"Vyx-IDN Setup", 3320, ".vyx", kVyxiDrives, "Vyx204I", 2},
+    {"Ovm Setup", 3323, ".ex", kOvdDrives, "Ovd420", 14},
+    {"Ovm with Kor-2 Setup", 3324, ".ex", kOvdDrives, "Ovd434", 15},
+};
+
 // The Setup page's Drive Type list of each register-mapped kind offers the
 // drives of its family by name and shows a new project's drive by its name;
 // the drive a user chooses in the list is kept by File > Save and shown again
 // by the project File > Open brings back.
 TEST(ProjectRoundTrip, EachRegisterMappedKindsDriveTypeIsChosenByNameAndKept) {
-    static RegistryIdType kDriveType[] = {0x50A9, 0x20F0, 0};  // Setup.DriveType
-    const std::vector<std::string> wyb = {"Wyb202", "Wyb203", "Wyb205"}, wyi = {"Wyi202", "Wyi203", "Wyi205"},
-                                   vyxb = {"Vyx202B", "Vyx204B", "Vyx206B", "Vyx209B", "Vyx216B"},
-                                   vyxi = {"Vyx202I", "Vyx204I", "Vyx206I", "Vyx209I", "Vyx216I"},
-                                   ovd = {"Ovd404", "Ovd407", "Ovd410", "Ovd420", "Ovd434"};
-    struct Kind {
-        const char* newName;
-        UINT templateId;
-        const char* ext;
-        const std::vector<std::string>& offered;
-        const char* chosen;
-        long value;
-    };
-    const Kind kinds[] = {
-        {"Wyb Setup", 3314, ".ex", wyb, "Wyb205", 3},
-        {"Wyi Setup", 3315, ".ex", wyi, "Wyi203", 2},
-        {"WyiDn Setup", 3316, ".ex", wyi, "Wyi205", 3},
-        {"Vyx-B Setup", 3318, ".vyx", vyxb, "Vyx216B", 5},
-        {"Vyx-I Setup", 3319, ".vyx", vyxi, "Vyx209I", 4},
-        {"Vyx-IDN Setup", 3320, ".vyx", vyxi, "Vyx204I", 2},
-        {"Ovm Setup", 3323, ".ex", ovd, "Ovd420", 14},
-        {"Ovm with Kor-2 Setup", 3324, ".ex", ovd, "Ovd434", 15},
-    };
     App();
     TempHome home;
     home.WriteIni("[General]\nM1=0\nM2=0\nM3=0\n");  // the older drives are hidden by default
@@ -518,14 +525,12 @@ TEST(ProjectRoundTrip, EachRegisterMappedKindsDriveTypeIsChosenByNameAndKept) {
     AServerApp app(OpeningChosen("CaldxDriveTypeNames-", chosen));
     MainFrame* frame = Started(app, QSize(1024, 700));
     ASSERT_NE(frame, nullptr);
-    for (const Kind& k : kinds) {
+    for (const DriveTypeKind& k : kDriveTypeKinds) {
         SCOPED_TRACE(k.newName);
-        QdMultiDocTemplate* tmpl = FindTemplate(app, k.templateId);
-        ASSERT_NE(tmpl, nullptr);
-        ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QString::fromLatin1(k.newName));
-        ASSERT_NE(made, nullptr);
-        auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
-        ASSERT_NE(view, nullptr);
+        QdMultiDocTemplate* tmpl = nullptr;
+        ZentarBaseDoc* made = nullptr;
+        ZentarView* view = nullptr;
+        ASSERT_TRUE(NewProjectShown(app, k.templateId, QString::fromLatin1(k.newName), tmpl, made, view));
         ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
         QComboBox* list = hands::LabelledList(view, QStringLiteral("Drive Type"));
         ASSERT_NE(list, nullptr);
@@ -542,12 +547,10 @@ TEST(ProjectRoundTrip, EachRegisterMappedKindsDriveTypeIsChosenByNameAndKept) {
 
         const std::string path = home.File(std::string("drive_type_") + std::to_string(k.templateId) + k.ext);
         std::filesystem::remove(path);
-        CZentarFileSave::SetAnswerer([&path](CZentarFileSave& dlg) {
-            dlg.Answer(path, FALSE);
-            return true;
-        });
-        ASSERT_TRUE(menus::Choose(frame, "&File", "&Save"));
-        CZentarFileSave::SetAnswerer({});
+        {
+            const SaveDialogAnswers saving(path);
+            ASSERT_TRUE(menus::Choose(frame, "&File", "&Save"));
+        }
         ASSERT_TRUE(std::filesystem::exists(path));
         ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
         chosen = path;
@@ -667,6 +670,76 @@ TEST(ProjectRoundTrip, ARegisterMappedIndexTypeIsChosenByNameAndKept) {
     }
     std::filesystem::remove(path);
     std::filesystem::remove(older);
+    EXPECT_EQ(Unexpected(boxes), "");
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// A batch script's "Drive:" line names the drive by the name the Setup
+// page's list shows: for each register-mapped kind, and for the drive
+// families whose drive is the motor axis's, a project made with File > New
+// and saved is opened by a script chosen with Tools > Batch Test, which sets
+// its drive and saves it; File > Open brings the project back with that
+// drive, and the script's log holds no error.
+TEST(ProjectRoundTrip, ABatchScriptsDriveLineSetsEachKindsDriveByItsName) {
+    static RegistryIdType kMotorAxisDriveType[] = {0x5006, 0x20F0, 0};  // MotorAxis.DriveType
+    struct Kind {
+        const char* newName;
+        UINT templateId;
+        const char* ext;
+        const char* drive;
+        long value;
+        const RegistryIdType* item;  // where the project keeps its drive
+    };
+    std::vector<Kind> kinds = {{"Kor-3 Setup", 3290, ".kor3", "Ovd410", 13, kMotorAxisDriveType},
+                               {"Vyx-P Setup", 3321, ".VyxP", "Vyx209P", 4, kMotorAxisDriveType}};
+    for (const DriveTypeKind& k : kDriveTypeKinds)
+        kinds.push_back({k.newName, k.templateId, k.ext, k.chosen, k.value, kDriveType});
+    App();
+    TempHome home;
+    // The older drives are hidden by default; the Preferences' "Enable Batch
+    // Testing" puts Batch Test in the Tools menu.
+    home.WriteIni("[General]\nM1=0\nM2=0\nM3=0\nBATCHTEST=1\n");
+    plat::ScopedMessageBoxAnswer boxes(IDOK);
+    auto hooks = std::make_shared<HookLog>();
+    std::string chosen;
+    AServerApp::Environment env = OpeningChosen("CaldxBatchDrive-", chosen);
+    env.frameHooks = [hooks] { return std::make_unique<RecordingHooks>(hooks); };
+    AServerApp app(env);
+    MainFrame* frame = Started(app);
+    ASSERT_NE(frame, nullptr);
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.newName);
+        QdMultiDocTemplate* tmpl = FindTemplate(app, k.templateId);
+        ASSERT_NE(tmpl, nullptr);
+        ASSERT_NE(NewProjectThroughMenu(app, tmpl, QString::fromLatin1(k.newName)), nullptr);
+        ASSERT_TRUE(ProcessUntil([&] { return frame->GetMenuId() == k.templateId; })) << frame->GetMenuId();
+        const std::string path = home.File(std::string("batch_drive_") + std::to_string(k.templateId) + k.ext);
+        std::filesystem::remove(path);
+        {
+            const SaveDialogAnswers saving(path);
+            ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
+        }
+        ASSERT_TRUE(std::filesystem::exists(path));
+        ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+
+        hooks->script = home.File("drive.tst");
+        std::ofstream(hooks->script) << "Drive: " << k.drive << "\nOpen: " << path << "\nSave: " << path << "\n";
+        ASSERT_TRUE(menus::Choose(frame, "&Tools", "&Batch Test"));
+        ASSERT_TRUE(ProcessUntil([&] { return !frame->IsBatchTestRunning(); }));
+        const std::string log = ReadAll(BatchTestRunner::LogPath());
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+
+        chosen = path;
+        ZentarBaseDoc* opened = OpenedAgain(frame, tmpl);
+        ASSERT_NE(opened, nullptr);
+        TqlVariant type;
+        ASSERT_EQ(opened->GetRegistry()->GetAttribute(k.item, ATTR_cvxValue, type), S_OK);
+        EXPECT_EQ(static_cast<long>(type), k.value);
+        ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+    }
     EXPECT_EQ(Unexpected(boxes), "");
     app.CloseAllDocuments(TRUE);
     app.ExitInstance();
