@@ -85,13 +85,20 @@ TEST_P(TabRows, EveryPageShowsItsTabsAtTheWindowsNormalSize) {
         const QModelIndex row = tree->List()->Model().IndexOf(item, 0);
         tree->List()->scrollTo(row);
         QTest::mouseClick(tree->List()->viewport(), Qt::LeftButton, {}, tree->List()->visualRect(row).center());
+        // Every page of the tree comes when its node is clicked: one that
+        // never does fails by its name, not passed over.
         if (!ProcessUntil([&] {
                 return uapp->GetUappCurrent() == node && uapp->GetBvmCurrent() && uapp->GetBvmCurrent()->IsDialogLoaded();
-            }, 10000))
+            })) {
+            ADD_FAILURE() << "the page of \"" << node->GetCaption() << "\" did not come";
             continue;
+        }
         QApplication::processEvents();
         QWidget* page = view->GetSoftView() ? view->GetSoftView()->GetWindow() : nullptr;
-        if (!page) continue;
+        if (!page) {
+            ADD_FAILURE() << "the page of \"" << node->GetCaption() << "\" shows no window";
+            continue;
+        }
         ++pages;
         if (const std::string amiss = RowsAmiss(page); !amiss.empty())
             ADD_FAILURE() << "the page of \"" << node->GetCaption() << "\":" << amiss;
