@@ -62,7 +62,7 @@ function(caldx_test_moc target)
 endfunction()
 
 # caldx_test(<name> [TSAN] [PER_CASE] SOURCES <files>... LIBS <targets>... [ENV <k=v>...]
-#            [SPLIT <Suite>...] [COST <seconds>])
+#            [SPLIT <Suite>...] [SPLIT_BY_PARAM <Suite>...] [COST <seconds>])
 # A GoogleTest program. Its suites run in batches, each batch one CTest test
 # "<name>:<Suite>+<Suite>..." running their cases in one process; a suite
 # against the simulated device (named ...Sim or ...Stress) is a test of its
@@ -74,6 +74,10 @@ endfunction()
 # leave state behind in the process: cached folders, single instances).
 # SPLIT: the suites named run the same way, one test per case, where a suite's
 # cases together take long enough to near the time-out on a slow machine.
+# SPLIT_BY_PARAM: the parameterised suites named run one test per parameter
+# ("<name>:<Suite>/<param>", each of its cases for that parameter in one
+# process), where a suite's cases are many and short: a process a case would
+# cost more in start-ups than the cases take.
 # TSAN marks a non-GUI test of a deliverable that runs threads: it also runs
 # in the ThreadSanitizer build (label "tsan"), which builds nothing else.
 # COST: about how long each of its tests runs on a loaded machine, most of it
@@ -82,7 +86,7 @@ endfunction()
 # first; a program's tests otherwise start in the order they are defined, and
 # long waits left to the end of a run stretch it while the cores stand idle.
 function(caldx_test name)
-  cmake_parse_arguments(A "TSAN;PER_CASE" "COST" "SOURCES;LIBS;ENV;SPLIT" ${ARGN})
+  cmake_parse_arguments(A "TSAN;PER_CASE" "COST" "SOURCES;LIBS;ENV;SPLIT;SPLIT_BY_PARAM" ${ARGN})
   if(CALDX_TSAN AND NOT A_TSAN)
     # Defined (so that the folder's own lines about it still hold) but
     # neither built nor run.
@@ -124,6 +128,7 @@ function(caldx_test name)
     string(APPEND text "set(caldx_per_case OFF)\n")
   endif()
   string(APPEND text "set(caldx_split [==[${A_SPLIT}]==])\n")
+  string(APPEND text "set(caldx_by_param [==[${A_SPLIT_BY_PARAM}]==])\n")
   string(APPEND text "set(caldx_launcher)\n")
   foreach(a IN ITEMS ${CMAKE_COMMAND} -E env ${env})
     string(APPEND text "list(APPEND caldx_launcher [==[${a}]==])\n")

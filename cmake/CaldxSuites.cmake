@@ -21,6 +21,7 @@
 #   caldx_props    the properties of each test (a list of name/value pairs)
 #   caldx_per_case one test per case instead (<name>:<Suite>.<Case>)
 #   caldx_split    the suites that run one test per case all the same
+#   caldx_by_param the parameterised suites that run one test per parameter
 #
 # A parameterised suite whose cases all end in a parameter name
 # (Links/RebootSim.Case/Tcp, .../Rtu) is one test per parameter
@@ -157,10 +158,11 @@ function(caldx_suites_write)
     if(suite MATCHES "(Sim|Stress)$")
       set(device_suite TRUE)
     endif()
-    # Split by parameter: a suite against the simulated device, and a suite
-    # run over the links (its parameters are Tcp, Rtu, Serial), whose runs
-    # wait on the device or a peer.
-    if(NOT device_suite)
+    # Split by parameter: a suite against the simulated device, a suite run
+    # over the links (its parameters are Tcp, Rtu, Serial), whose runs wait
+    # on the device or a peer, and a suite the program names for it.
+    list(FIND caldx_by_param "${suite}" by_param)
+    if(NOT device_suite AND by_param EQUAL -1)
       foreach(param IN LISTS params)
         if(NOT param MATCHES "^(Tcp|Rtu|Serial)$")
           set(nparams 0)
