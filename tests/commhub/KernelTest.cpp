@@ -188,7 +188,7 @@ TEST_F(Server, ADeviceThatStopsAnsweringDropsTheChannelWithTheTimeOut) {
     MsgItem* read = Item(MSG_READ, 1, {0}, 1);
     read->GetPDI()->m_nPacketTimeout = 100;
     channel->OnRequest(read);
-    bool done = chtest::PumpUntil([&] { return client.disconnects == 1; }, 15000);
+    bool done = chtest::PumpUntil([&] { return client.disconnects == 1; });
     Device().Slave().Resume();
     ASSERT_TRUE(done);
     ASSERT_EQ(client.answers.size(), 1u);  // sent to the client before the drop

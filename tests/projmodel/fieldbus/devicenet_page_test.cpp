@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace {
@@ -171,10 +172,9 @@ TEST_F(DeviceNetPage, AssemblyBlocksEditedFromTheProjectTree) {
     }
     EXPECT_EQ(map.GetAssemblyBlock(7)->words[2].kind, kDnWordEmpty);
     EXPECT_EQ(map.GetAssemblyBlock(7)->words[3].kind, kDnWordEmpty);
-    vkt::PumpUntil([] { return false; }, 100);
+    QCoreApplication::processEvents();
     page->SelectItem(page->BlockItem(1));
-    vkt::PumpUntil([] { return false; }, 100);
-    EXPECT_EQ(page->CurrentBlock(), 1);
+    EXPECT_TRUE(vkt::PumpUntil([&] { return page->CurrentBlock() == 1; })) << page->CurrentBlock();
     ASSERT_NE(page->DragTreeTop(), nullptr);
     EXPECT_TRUE(page->DragTreeTop()->HasChildren()) << "the variables tree offers variables";
     Shot(&pv.frame, "devicenet_page");

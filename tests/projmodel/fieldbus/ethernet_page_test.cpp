@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 
@@ -54,7 +55,7 @@ protected:
     void TearDown() override { uapp.ShutDown(); }
     bool Until(const std::function<bool()>& done) { return vkt::PumpUntil(done); }
     void Shot(const char* name) {
-        vkt::PumpUntil([] { return false; }, 100);
+        QCoreApplication::processEvents();
         if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
             QDir().mkpath(dir);
             EXPECT_TRUE(pv.frame.grab().save(QString("%1/%2.png").arg(dir, name)));

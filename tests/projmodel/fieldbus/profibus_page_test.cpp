@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QComboBox>
 #include <QListWidget>
@@ -158,7 +159,7 @@ TEST_F(ProfibusPage, ModulesAddedAndAssignedFromTheProjectTree) {
     const CByteArray tail(blob.end() - 4, blob.end());
     EXPECT_EQ(tail, (CByteArray{0x00, 0x10, 0x00, 0x20}));
 
-    vkt::PumpUntil([] { return false; }, 100);
+    QCoreApplication::processEvents();
     if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
         QDir().mkpath(dir);
         EXPECT_TRUE(pv.frame.grab().save(QString("%1/profibus_page.png").arg(dir)));
