@@ -7,6 +7,7 @@
 #include "tests/corelib/FakeRegistry.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -321,8 +322,9 @@ TEST_F(HelpTexts, CsvRowsReadBackWithOneColumnSet) {
     EXPECT_EQ(dict.GetVarHandleCSVString(3, "", 40005, table, 1), 0);
     EXPECT_EQ(dict.GetVarHandleCSVString(4, "extra, text", 40007, table, 1), 1);
     EXPECT_EQ(dict.GetVarHandleCSVString(1, "", 40009, table, 0), 1);
-    const std::string path = testing::TempDir() + "uapp_variables.csv";
-    const std::string script = testing::TempDir() + "uapp_variables.py";
+    // Named for this process: other test processes share the folder.
+    const std::string path = testing::TempDir() + "uapp_variables-" + std::to_string(::getpid()) + ".csv";
+    const std::string script = testing::TempDir() + "uapp_variables-" + std::to_string(::getpid()) + ".py";
     std::ofstream(path, std::ios::binary) << table;
     std::ofstream(script) << R"(import csv, sys
 rows = list(csv.reader(open(sys.argv[1], newline='')))
@@ -340,7 +342,8 @@ assert rows[3][9:11] == ['not Initialized', 'Off=0; On=1'], rows[3]
 assert rows[4][8:] == ['', '', ''], rows[4]
 print('ok')
 )";
-    const std::string command = "python3 " + script + " " + path + " 2>&1";
+    // Isolated (-I): the shared folder of the script lends it no modules.
+    const std::string command = "python3 -I " + script + " " + path + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

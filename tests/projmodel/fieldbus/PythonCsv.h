@@ -13,7 +13,9 @@ inline std::string RunPython(const std::string& code, const std::string& argumen
     // Named for this process: tests of other processes run scripts of their own meanwhile.
     const std::string script = testing::TempDir() + "modbus_csv-" + std::to_string(::getpid()) + ".py";
     std::ofstream(script) << code;
-    const std::string command = "/usr/bin/python3 " + script + " '" + argument + "' 2>&1";
+    // Isolated (-I): the folder of the script, which other programs share,
+    // is not searched for the modules the script imports.
+    const std::string command = "/usr/bin/python3 -I " + script + " '" + argument + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     if (!pipe) return "popen failed";

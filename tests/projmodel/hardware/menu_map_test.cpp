@@ -160,7 +160,8 @@ TEST_F(MenuMap, AssignSaveClearAndLoadBack) {
         std::ofstream(script) << "import csv,sys\n"
                                  "rows=[r for r in csv.reader(l for l in open(sys.argv[1],newline='') if not l.startswith(';') and '[MODBUS]' not in l)]\n"
                                  "print(len(rows), len(rows[0]), rows[0][3])\n";
-        FILE* p = popen(("/usr/bin/python3 " + script + " " + path).c_str(), "r");
+        // Isolated (-I): the shared folder of the script lends it no modules.
+        FILE* p = popen(("/usr/bin/python3 -I " + script + " " + path).c_str(), "r");
         ASSERT_NE(p, nullptr);
         char buf[256] = {};
         fgets(buf, sizeof buf, p);
