@@ -1167,12 +1167,7 @@ TEST_F(UserRoad, OnlineAProgramWritesAndReadsACamTablesPoint) {
     ASSERT_FALSE(caption.isEmpty());
     ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
 
-    ASSERT_TRUE(drive.Cmd(R"({"cmd":"enable_input","on":true})"));
-    struct InputOff {  // the drive is left as it was found
-        SimDevice& drive;
-        ~InputOff() { drive.Cmd(R"({"cmd":"enable_input","on":false})"); }
-    } off{drive};
-    ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(SwitchTheEnableInputOn(made));
     // The table's blob on the drive: its kind word, then a record a point
     // (eight bytes for a master-follower table, else ten), the follower the
     // record's second four bytes.
@@ -1271,12 +1266,7 @@ TEST_F(UserRoad, OnlineAProgramWritesATextAndAnAddressIntoTheDrivesVariables) {
     ASSERT_NE(before, typed);
     ASSERT_NE(drive.RegHex(channel), feedback);
 
-    ASSERT_TRUE(drive.Cmd(R"({"cmd":"enable_input","on":true})"));
-    struct InputOff {  // the drive is left as it was found
-        SimDevice& drive;
-        ~InputOff() { drive.Cmd(R"({"cmd":"enable_input","on":false})"); }
-    } off{drive};
-    ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(SwitchTheEnableInputOn(made));
     CoSvcObjEditCtrl* editor = ShowProgram(view, caption);
     ASSERT_NE(editor, nullptr);
     auto* program = dynamic_cast<UApp3Program*>(made->GetUApp()->GetUappCurrent());
@@ -1325,12 +1315,7 @@ TEST_F(UserRoad, OnlineAProgramDwellsWhileTheMasterGoesItsDistance) {
     ASSERT_FALSE(caption.isEmpty());
     ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
 
-    ASSERT_TRUE(drive.Cmd(R"({"cmd":"enable_input","on":true})"));
-    struct InputOff {  // the drive is left as it was found
-        SimDevice& drive;
-        ~InputOff() { drive.Cmd(R"({"cmd":"enable_input","on":false})"); }
-    } off{drive};
-    ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled(); }));
+    ASSERT_NO_FATAL_FAILURE(SwitchTheEnableInputOn(made));
     // The master's position on the drive, in its units (at their decimals).
     const std::vector<RegistryIdType> masterAt = PathOf(made->GetCoRegistry(), "MasterAxis.PosnFeedback");
     const std::string master = SimPathIds(masterAt);
@@ -1408,11 +1393,7 @@ TEST_F(OptionModuleRoad, OnlineAProgramWritesAndReadsTheHostDrivesMenuParameters
     };
     ASSERT_EQ(param(11, 26).find("\"value\": 77"), std::string::npos) << param(11, 26);
 
-    ASSERT_TRUE(drive.Cmd(R"({"cmd":"enable_input","on":true})"));
-    struct InputOff {  // the drive is left as it was found
-        SimDevice& drive;
-        ~InputOff() { drive.Cmd(R"({"cmd":"enable_input","on":false})"); }
-    } off{drive};
+    ASSERT_NO_FATAL_FAILURE(SwitchTheEnableInputOn(made));
     // The drive says so, and the project's online status has seen it.
     ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled() && made->GetUApp()->IsDriveEnabled(); }));
     CoSvcObjEditCtrl* editor = ShowProgram(view, caption);
