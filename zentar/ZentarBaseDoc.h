@@ -471,6 +471,10 @@ protected:
     // Points the stream at the project's communication path for a
     // reconnect; a project without one is refused (the disconnect exception).
     void _UseReconnectPath(CDWordArray& addresses, const char* title);
+    // The device scanner's title for a reconnect to the project's first
+    // address: "Reconnect to Device ID n", or, while the project has no
+    // address of its drive yet (0 is no drive's), a title that names none.
+    static std::string ReconnectTitle(DWORD first);
     // Runs an operation's steps and handles the disconnect exceptions and
     // the user abort as every device operation does; FALSE when one ended it.
     BOOL _RunProtected(const char* who, const std::function<void()>& steps);

@@ -4,6 +4,7 @@
 #include "drivelink/CTransportLayer.h"
 #include "drivelink/DevInfo.h"
 #include "drivelink/DisconnectException.h"
+#include "netbus/MbDeviceIds.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
@@ -112,9 +113,7 @@ void ZentarBaseDoc::ReconnectAction() {
                 throw UserAbort{};
             }
         }
-        char title[64];
-        std::snprintf(title, sizeof title, "Reconnect to Device ID %d", static_cast<int>(addresses.front()));
-        _UseReconnectPath(addresses, title);
+        _UseReconnectPath(addresses, ReconnectTitle(addresses.front()).c_str());
         TransferTrace("%s - Checking connection", kReconnectTrace);
         if (!IsConnected()) {
             WritePrivateProfileInt("Serial", "Port", m_comPort, GetINIFileName().c_str());
@@ -306,6 +305,11 @@ void ZentarBaseDoc::OnDeviceReboot() {
         return;
     }
     OnUpload();
+}
+
+std::string ZentarBaseDoc::ReconnectTitle(DWORD first) {
+    if (!MbIsValidUnitId(static_cast<int>(first))) return "Reconnect: choose the drive (the project has no Modbus address yet)";
+    return "Reconnect to Device ID " + std::to_string(static_cast<int>(first));
 }
 
 // Points the stream at the project's communication path for a reconnect;

@@ -63,9 +63,7 @@ void ZentarBaseDoc::ReconnectActionQd() {
         _SetBaseDocDriveType();
         m_regType = keep;
 
-        char title[64];
-        std::snprintf(title, sizeof title, "Reconnect to Device ID %d", static_cast<int>(addresses.front()));
-        _UseReconnectPath(addresses, title);
+        _UseReconnectPath(addresses, ReconnectTitle(addresses.front()).c_str());
 
         if (IsConnected()) {
             _WaitForIdleStream(nullptr);

@@ -225,6 +225,43 @@ void PickFileWhenAsked(const std::string& path) {
     timer->start();
 }
 
+// A new Kor-3 project has no Modbus address of its drive yet. Path Change
+// takes the drive the scanner finds on COM1; Reconnect then asks for the
+// drive in a scanner that names no address (it said "Device ID 0", an
+// address no drive has) and offers the address of the drive picked.
+TEST_F(SimRun, ReconnectOfAProjectWithoutAnAddressNamesNone) {
+    Ini("Scanner", "Scan Ethernet", "0");
+    AServerApp::Environment env;
+    env.instanceName = "CaldxSimRunReconnect-" + std::to_string(getpid());
+    AServerApp app(env);
+    ASSERT_TRUE(app.InitInstance({}));
+    QdMultiDocTemplate* kor3 = FindTemplate(app, kKor3Template);
+    ASSERT_NE(kor3, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(made, nullptr);
+
+    // The project's window in use: its Setup page shown.
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+
+    ScanFor({"COM 1: 1"}, nullptr);
+    ASSERT_TRUE(menus::Choose(app.Frame(), "&Device", "Pat&h Change"));
+    EXPECT_EQ(scannerTitle, "Change Path");
+    ASSERT_FALSE(made->IsConnected());
+
+    scannerTitle.clear();
+    boxes.clear();
+    ScanFor({"COM 1: 1"}, nullptr);
+    ASSERT_TRUE(menus::Choose(app.Frame(), "&Device", "Re&connect"));
+    EXPECT_EQ(scannerTitle, "Reconnect: choose the drive (the project has no Modbus address yet)") << AllBoxes();
+    EXPECT_NE(AllBoxes().find("Use 1, the address of the drive found?"), std::string::npos) << AllBoxes();
+
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete app.Frame();
+}
+
 // Tools > Program Flash as a user upgrades the drive scripts/run --sim
 // started: the dialog finds the drive on the serial line, Select File takes
 // the firmware image made for it (its name holds a space and an umlaut),

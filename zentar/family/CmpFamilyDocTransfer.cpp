@@ -800,7 +800,7 @@ void CmpFamilyDoc::ReconnectAction() {
                 m_pStream->m_open.comPort = static_cast<WORD>(m_comPort);
                 // The serial path is settled as every command's is: a port
                 // the communications server holds for another is refused.
-                SetPathState(Format("Reconnect to Device ID %d", static_cast<int>(first)).c_str(), "none", addresses,
+                SetPathState(ReconnectTitle(first).c_str(), "none", addresses,
                              static_cast<DWORD>(m_pathDeviceType));
             } else if (m_pathState == EIP_PATH_USE_TCP) {
                 WritePrivateProfileString("TCP", "IP", "", ini.c_str());
