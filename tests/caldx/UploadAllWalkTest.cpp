@@ -1,9 +1,10 @@
-// Upload All as a user meets it with a drive as it comes: the drive was never
-// downloaded to, so the toolbar's Upload All, the drive picked in its dialog,
-// says what the drive holds instead of taking the line for lost; then a new
-// project with a value typed on its page goes to the drive through Device >
-// Download, and Upload All brings that value back into a project of its
-// own. Over the serial line and over Modbus TCP.
+// Upload All as a user meets it with a drive of each kind as it comes, never
+// downloaded to: the toolbar's Upload All, the drive picked in its dialog,
+// says that a drive holding no project has none to give, or takes the
+// registers of a register-mapped drive without a word, and never takes the
+// line for lost; then a new project with a value typed on its page goes to
+// the drive through Device > Download, and Upload All brings that value back
+// into a project of its own. Over the serial line and over Modbus TCP.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -44,11 +45,11 @@ enum class Line { Serial, Tcp };
 struct Kind {
     const char* name;      // as the New dialog offers it
     UINT templateId;
-    const char* drive;     // the simulator's command that makes the drive as it comes
+    const char* drive;     // the simulator's control command that makes the drive as it comes
     const char* page;      // the page a value is typed on
     const char* label;     // the field typed
     const char* typed;
-    const char* fresh;     // what Upload All says of the drive as it comes
+    const char* fresh;     // what Upload All says of the drive as it comes; null: it takes what the drive holds
 };
 
 struct Case {
@@ -111,6 +112,7 @@ protected:
         // The scan asks the drive's Modbus id only.
         WritePrivateProfileString("Modbus", "MinNode", "1", ini.c_str());
         WritePrivateProfileString("Modbus", "MaxNode", "1", ini.c_str());
+        for (const char* key : {"M1", "M2", "M3"}) WritePrivateProfileString("General", key, "0", ini.c_str());
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"set","key":"registry_mode","value":"datagram"})"));
         ASSERT_TRUE(sim.Cmd(R"({"cmd":"regdev_set_key","key":"reboot_ms","value":0})"));
         m_previous = roundtrip::AnswerAsAUserWhileProjectsTravel(boxes);
@@ -128,37 +130,38 @@ protected:
         if (kind->GetDocuments().size() <= before) return nullptr;
         return dynamic_cast<ZentarBaseDoc*>(kind->GetDocuments().back());
     }
-    // File > Close of every project, keeping none.
+    // Every project closed, keeping none.
     static bool CloseAll(AServerApp& app, QdMultiDocTemplate* kind) {
-        while (!kind->GetDocuments().empty()) {
-            const size_t before = kind->GetDocuments().size();
-            if (!menus::Choose(app.Frame(), "&File", "&Close")) return false;
-            if (!ProcessUntil([&] {
-                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                    return kind->GetDocuments().size() < before;
-                }))
-                return false;
-        }
-        return true;
+        app.CloseAllDocuments(TRUE);
+        return ProcessUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return kind->GetDocuments().empty();
+        });
     }
 };
 
 TEST_P(UploadAllWalk, ADriveAsItComesSaysSoAndADownloadedValueComesBack) {
     const Kind& kind = GetParam().kind;
-    ASSERT_TRUE(sim.Cmd(std::string(R"({"cmd":")") + kind.drive + "\"}"));
+    ASSERT_TRUE(sim.Cmd(kind.drive));
     AServerApp app(InstanceNamed("CaldxUploadAllWalk-"));
     MainFrame* frame = Started(app, QSize(1100, 800));
     ASSERT_NE(frame, nullptr);
     QdMultiDocTemplate* tmpl = FindTemplate(app, kind.templateId);
     ASSERT_NE(tmpl, nullptr);
 
-    // The drive as it comes holds no project: the upload says so, the line
-    // is not taken for lost, and no project is left open.
-    ZentarBaseDoc* none = UploadAll(frame, tmpl);
-    EXPECT_EQ(none, nullptr);
-    ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
-    EXPECT_NE(boxes[0].find(kind.fresh), std::string::npos) << AllBoxes();
-    EXPECT_EQ(boxes[0].find("disconnected"), std::string::npos) << AllBoxes();
+    // The drive as it comes: a drive that holds no project says so, and no
+    // project is left open; one whose registers are its project gives them.
+    // The line is never taken for lost.
+    ZentarBaseDoc* first = UploadAll(frame, tmpl);
+    for (const std::string& b : boxes) EXPECT_EQ(b.find("disconnected"), std::string::npos) << AllBoxes();
+    if (kind.fresh) {
+        EXPECT_EQ(first, nullptr);
+        ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+        EXPECT_NE(boxes[0].find(kind.fresh), std::string::npos) << AllBoxes();
+    } else {
+        EXPECT_NE(first, nullptr) << AllBoxes();
+        for (const std::string& b : boxes) EXPECT_NE(b.find("upload the NVM values"), std::string::npos) << AllBoxes();
+    }
     ASSERT_TRUE(CloseAll(app, tmpl));
     boxes.clear();
 
@@ -193,9 +196,21 @@ TEST_P(UploadAllWalk, ADriveAsItComesSaysSoAndADownloadedValueComesBack) {
     delete frame;
 }
 
+const char* const kNoProject = "The device holds no project to upload";
 const Kind kKinds[] = {
-    {"Vyx-P Setup", 3321, "vyxp", "Setup", "Name", "Spindle7",
+    {"Vyx-P Setup", 3321, R"({"cmd":"vyxp"})", "Setup", "Name", "Spindle7",
      "The current application cannot be uploaded because it either does not exist"},
+    {"Kor-3 Setup", 3290, R"({"cmd":"kor3"})", "Setup", "Name", "Spindle7", kNoProject},
+    {"Kor-4 Setup", 3296, R"({"cmd":"kor4"})", "Setup", "Name", "Spindle7", kNoProject},
+    {"Ostrel Rk Setup", 3303, R"({"cmd":"option_module"})", "Setup", "Name", "Spindle7", "does not exist"},
+    {"Vyx-B Setup", 3318, R"({"cmd":"register_mapped","kind":"vyxb"})", "Setup", "Axis Name", "Spindle7", nullptr},
+    {"Vyx-I Setup", 3319, R"({"cmd":"register_mapped","kind":"vyxi"})", "Setup", "Axis Name", "Spindle7", nullptr},
+    {"Vyx-IDN Setup", 3320, R"({"cmd":"register_mapped","kind":"vyxidn"})", "Setup", "Axis Name", "Spindle7", nullptr},
+    {"Wyb Setup", 3314, R"({"cmd":"register_mapped","kind":"wyb"})", "Setup", "Axis Name", "Spindle7", nullptr},
+    {"Wyi Setup", 3315, R"({"cmd":"register_mapped","kind":"wyi"})", "Setup", "Axis Name", "Spindle7", nullptr},
+    {"WyiDn Setup", 3316, R"({"cmd":"register_mapped","kind":"wyidn"})", "Setup", "Axis Name", "Spindle7", nullptr},
+    {"Ovm with Kor-2 Setup", 3324, R"({"cmd":"register_mapped","kind":"kor2"})", "Setup", "Axis Name", "Spindle7", nullptr},
+    {"Ovm Setup", 3323, R"({"cmd":"register_mapped","kind":"ovm"})", "Setup", "Axis Name", "Spindle7", nullptr},
 };
 
 std::vector<Case> Cases() {
@@ -207,7 +222,8 @@ std::vector<Case> Cases() {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UploadAllWalk, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case>& i) {
-                             std::string name = i.param.kind.drive;
+                             std::string name = i.param.kind.name;
+                             name = name.substr(0, name.rfind(" Setup"));
                              for (char& c : name)
                                  if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name + (i.param.line == Line::Serial ? "_Serial" : "_Tcp");

@@ -404,14 +404,18 @@ class RegisterMappedAxisTest(unittest.TestCase):
                 self.assertEqual(self.after(seconds), position)
                 self.assertEqual(self.get(r.VEL_FEEDBACK), velocity)
 
-    def test_the_drive_holds_its_address_through_a_reset_to_its_defaults(self):
+    def test_the_drive_holds_its_own_values_through_a_reset_to_its_defaults(self):
+        # its address, and the shunt resistance a Vyx drive holds as it comes
+        # (within the least resistance its drive type takes, never 0)
         r = self.r
-        self.assertEqual(self.get(r.MODBUS_ID_PARAMETER), 1)
-        self.put(r.MODBUS_ID_PARAMETER, 0)
-        self.put(r.ERASE_PARAMETER, 1)
-        while self.get(r.ERASE_PARAMETER):
-            pass
-        self.assertEqual(self.get(r.MODBUS_ID_PARAMETER), 1)
+        for parameter, own in ((r.MODBUS_ID_PARAMETER, 1), (r.SHUNT_PARAMETER, r.VYX_SHUNT_AS_IT_COMES)):
+            with self.subTest(parameter=parameter):
+                self.assertEqual(self.get(parameter), own)
+                self.put(parameter, 0)
+                self.put(r.ERASE_PARAMETER, 1)
+                while self.get(r.ERASE_PARAMETER):
+                    pass
+                self.assertEqual(self.get(parameter), own)
 
     def test_a_disabled_or_faulted_drive_does_not_move(self):
         r = self.r

@@ -45,7 +45,7 @@ KINDS = {
     "vyxidn": (5, 1, 4, 2, 1, 34, 34),
     "wyb": (2, 1, 1, 0, 0, 34, 34),
     "wyi": (2, 1, 4, 0, 0, 34, 34),
-    "wyidn": (2, 2, 8, 2, 1, 34, 34),
+    "wyidn": (2, 1, 8, 2, 1, 34, 34),
     "kor2": (3, 11, 4, 0, 0, 30, 34),
     "ovm": (3, 11, 1, 0, 0, 34, 34),
 }
@@ -58,6 +58,12 @@ SAVE_PARAMETER = (0x50A2, 0x23B5)
 # The drive's own Modbus address (Setup.ModbusId): the unit it answers at,
 # which a reset to the defaults keeps.
 MODBUS_ID_PARAMETER = (0x50A9, 0x20DF)
+# The Vyx drives' shunt resistance (Setup.ShuntResistance, ohm) and what a
+# Vyx drive holds there as it comes. Derived here: no data give a drive's
+# own value, and the least resistance a Vyx drive takes is 20 to 33 ohm by
+# its drive type, so the drive holds 33, which every Vyx drive type takes.
+SHUNT_PARAMETER = (0x50A9, 0x20F8)
+VYX_SHUNT_AS_IT_COMES = 33
 
 
 def _described():
@@ -117,16 +123,22 @@ class RegisterMap:
                 self.holding[first + i] = int.from_bytes(text[2 * i:2 * i + 2], "big")
         self.inputs[0] = 0
         self._hold_address()
+        if sub == 5:
+            self._hold_own(SHUNT_PARAMETER, VYX_SHUNT_AS_IT_COMES)
         self.set_roles(key=self.described[KEY_PARAMETER] + 1, erase=self.described[ERASE_PARAMETER] + 1,
                        save=self.described[SAVE_PARAMETER] + 1, busy_reads=2)
         self.axis = Axis(self)
 
     def _hold_address(self):
         """Setup.ModbusId holds the unit the drive answers at, also as its default."""
-        if MODBUS_ID_PARAMETER not in self.layout:
+        self._hold_own(MODBUS_ID_PARAMETER, self.unit)
+
+    def _hold_own(self, parameter, value):
+        """The parameter holds the drive's own value, also as its default."""
+        if parameter not in self.layout:
             return
-        first, count, _step, _type = self.layout[MODBUS_ID_PARAMETER]
-        data = (self.unit & ((1 << 16 * count) - 1)).to_bytes(2 * count, "big")
+        first, count, _step, _type = self.layout[parameter]
+        data = (value & ((1 << 16 * count) - 1)).to_bytes(2 * count, "big")
         for i in range(count):
             word = int.from_bytes(data[2 * i:2 * i + 2], "big")
             self.holding[first + i] = word
