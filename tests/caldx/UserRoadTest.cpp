@@ -200,6 +200,8 @@ protected:
             if (pane->property("paneId").toUInt() == ZentarView::ID_PANE_CONNECTION) return pane->text().toStdString();
         return "(no connection pane)";
     }
+    // The main window's status line, which tells what the drive does.
+    std::string StatusLine() const { return frame->StatusPane()->text().toStdString(); }
     std::string AllBoxes() const {
         std::string s;
         for (const auto& b : boxes) s += "[" + b + "]\n";
@@ -1355,6 +1357,74 @@ TEST_F(UserRoad, OnlineAProgramDwellsWhileTheMasterGoesItsDistance) {
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_STOP));
     EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Program.AnyActive") == 0; }));
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    Quit();
+}
+
+// The Profiles page's count of profiles.
+constexpr int kProfileCountList = 44255;
+
+// Online to the Kor-4 drive scripts/run --sim=kor4 started, its enable
+// input on: a project that holds two profiles (its Profiles page), whose
+// states the status line tells, and a program typed on its page that
+// dwells. Downloaded, the editor's Run runs it on the drive: the status line
+// says "Dwell," while the program dwells, and the drive ready and idle once
+// the editor's Stop has ended the run.
+TEST_F(Kor4Road, OnlineTheStatusLineTellsTheDwellAProgramStandsIn) {
+    ZentarBaseDoc* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        StartWithANewProject("CaldxKor4Dwell-", "dwell.kor4", made, QStringLiteral("Kor-4 Setup")));
+    SimDevice& drive = *m_drive;
+    ZentarView* view = ViewOf(made);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Profiles")));
+    auto* count = pageedits::ControlIn<QComboBox>(view->GetSoftView()->GetWindow(), kProfileCountList);
+    ASSERT_NE(count, nullptr);
+    count->setFocus();
+    while (count->currentText() != QStringLiteral("2") && count->currentIndex() + 1 < count->count())
+        QTest::keyClick(count, Qt::Key_Down);
+    ASSERT_EQ(count->currentText(), QStringLiteral("2"));
+    const QString caption = NewProgramTyped(made, {"' a dwell", "Dwell For Time 600"});
+    ASSERT_FALSE(caption.isEmpty());
+    // Save (toolbar), File > Close, and the file opened again from the File
+    // menu's recent files: the status line follows the profiles the project
+    // holds as it is opened.
+    ASSERT_TRUE(hands::ClickToolbar(frame, QStringLiteral("Save")));
+    ASSERT_TRUE(std::filesystem::exists(path)) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+    auto open = [&](ZentarBaseDoc* doc) {
+        for (const auto& t : m_app->GetTemplates())
+            for (auto* d : t->GetDocuments())
+                if (d == doc) return true;
+        return false;
+    };
+    ASSERT_TRUE(ProcessUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !open(made);
+    }));
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&1 " + path));
+    ASSERT_TRUE(ProcessUntil([&] { return Active() && Active()->GetPathName() == path; }));
+    made = Active();
+    view = ViewOf(made);
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
+
+    ASSERT_TRUE(drive.Cmd(R"({"cmd":"enable_input","on":true})"));
+    struct InputOff {  // the drive is left as it was found
+        SimDevice& drive;
+        ~InputOff() { drive.Cmd(R"({"cmd":"enable_input","on":false})"); }
+    } off{drive};
+    ASSERT_TRUE(ProcessUntil([&] { return made->IsDriveEnabled(); }));
+    EXPECT_TRUE(ProcessUntil([&] { return StatusLine() == "Drive Ready and Idle"; })) << StatusLine();
+    CoSvcObjEditCtrl* editor = ShowProgram(view, caption);
+    ASSERT_NE(editor, nullptr);
+    boxes.clear();
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_RUN));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return StatusLine().find("Dwell,") != std::string::npos; }))
+        << StatusLine() << drive.Command(R"({"cmd":"regdev_programs"})");
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_STOP));
+    EXPECT_TRUE(ProcessUntil([&] { return StatusLine() == "Drive Ready and Idle"; })) << StatusLine();
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     Quit();
 }

@@ -153,6 +153,7 @@ class ProgramRunTest(ProgramCase):
         wait_for = condition + jump(pr.WAITFOR, -(len(condition) + 3))
         code = self.run_program(wait_time, set_one, wait_for, pushi(3) + var(pr.POPR, VAR), seconds=0.25)
         self.assertEqual((self.active(), self.ip(), self.read(VAR)), (1, 4, 0), "waiting its time")
+        self.assertEqual(self.read((ax.PROFILER, 0xC800, ax.MOTION_STATE)) >> 10, ax.NO_MOTION, "a wait is no dwell")
         self.later(0.5)
         at_condition = len(wait_time) + len(set_one)
         self.assertEqual((self.active(), self.ip(), self.read(VAR)), (1, at_condition + len(condition), 100))
@@ -384,6 +385,9 @@ class MasterDistanceDwellTest(ProgramCase):
         self.read((ax.MASTER, ax.POSN_FEEDBACK))
         self.later(0.01)
 
+    def profiler_kind(self):
+        return self.read((ax.PROFILER, 0xC800, ax.MOTION_STATE)) >> 10
+
     def test_the_program_goes_on_once_the_master_has_gone_the_distance_either_way(self):
         # Dwell For MasterDist 2.5; Var = 1.
         dwell = pushi(25, 1) + op(pr.DWELLFORMASTERDIST)
@@ -395,11 +399,20 @@ class MasterDistanceDwellTest(ProgramCase):
                 self.r.store[VAR] = [bytes(4), False]
                 self.run_program(dwell, pushi(1) + var(pr.POPR, VAR), seconds=5)
                 self.assertEqual((self.active(), self.ip(), self.read(VAR)), (1, 4, 0), "it stands at its dwell")
+                self.assertEqual(self.profiler_kind(), ax.DWELL)
                 for position, dwelling in moves:
                     self.master_at(position)
                     self.assertEqual(self.active(), int(dwelling), position)
+                    self.assertEqual(self.profiler_kind(), ax.DWELL if dwelling else ax.NO_MOTION, position)
                 self.assertEqual(self.read(VAR), 100)
                 self.assertEqual(self.r.runner.state()["faults"], [])
+
+    def test_a_timed_dwell_is_told_by_the_profiler_while_it_counts(self):
+        # Dwell For Time 1; Var = 1.
+        self.run_program(pushi(1) + op(pr.DWELLFORTIME), pushi(1) + var(pr.POPR, VAR), seconds=0.5)
+        self.assertEqual((self.active(), self.profiler_kind(), self.read(VAR)), (1, ax.DWELL, 0))
+        self.later(1.1)
+        self.assertEqual((self.active(), self.profiler_kind(), self.read(VAR)), (0, ax.NO_MOTION, 100))
 
     def test_the_dwell_waits_for_the_index_under_way_first(self):
         index = (ax.INDEX, 0x8000)
@@ -410,6 +423,7 @@ class MasterDistanceDwellTest(ProgramCase):
                          pushi(1) + var(pr.POPR, VAR), seconds=1)
         self.master_at(5)  # the master goes on while the index runs: it does not count
         self.assertEqual((self.active(), self.read(index + (ax.COMMAND_IN_PROGRESS,))), (1, 1))
+        self.assertEqual(self.profiler_kind(), ax.INDEXING, "the index runs; the dwell waits")
         for _ in range(100):
             if not self.read(index + (ax.COMMAND_IN_PROGRESS,)):
                 break
@@ -417,6 +431,7 @@ class MasterDistanceDwellTest(ProgramCase):
         self.assertEqual(self.read(index + (ax.COMMAND_IN_PROGRESS,)), 0)
         self.later(1)
         self.assertEqual((self.active(), self.read(VAR)), (1, 0), "the master has not moved since the index ended")
+        self.assertEqual(self.profiler_kind(), ax.DWELL)
         self.master_at(6)
         self.assertEqual((self.active(), self.read(VAR)), (0, 100))
 

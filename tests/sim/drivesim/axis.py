@@ -36,8 +36,9 @@ that touches the store:
   Stop ends a run;
 - the motion profiler's state word (PROFILER, MOTION_STATE) tells what
   the motor does: homing, the index, jog or cam table that runs, gearing,
-  torque mode, or no motion (NO_MOTION: at rest, in position; derived, as
-  is the auto-tune's run, which no profiler commands);
+  torque mode, a program's dwell (the motor standing), or no motion
+  (NO_MOTION: at rest, in position; derived, as is the auto-tune's run,
+  which no profiler commands);
 - a stop (MotorAxis.Stop, which also ends a running program; a jog's Stop, Gear.Stop, a write of 0 to the
   flag that runs it) ends the motion at once;
 - a cam table's Initiate (the Cam object's instance) runs its points geared to
@@ -106,7 +107,7 @@ ANY_COMMAND_COMPLETE = 0x2564
 # (item 8527): the kind of motion in bits 10 to 15, the number of the jog, index or cam that
 # runs in bits 0 to 9. Profiler 0 runs the motor's motion; the others stay without motion.
 PROFILER, MOTION_STATE, PROFILERS = 0x502C, 0x214F, 2
-HOMING, INDEXING, JOGGING, NO_MOTION, GEARING, CAMMING, TORQUE_MODE = 1, 2, 3, 4, 7, 8, 9
+HOMING, INDEXING, JOGGING, NO_MOTION, DWELL, GEARING, CAMMING, TORQUE_MODE = 1, 2, 3, 4, 6, 7, 8, 9
 # An index instance's state: Accelerating, AtVel, CommandComplete, CommandInProgress,
 # Decelerating, LimitDistHit, PLSStatus; and the index object's AnyCommandComplete and
 # ProfileLimited.
@@ -516,6 +517,8 @@ class Axis:
             n = m[1] & 0x3FF
         elif m and m[0] in ("home", "gear", "torque"):
             kind = {"home": HOMING, "gear": GEARING, "torque": TORQUE_MODE}[m[0]]
+        elif self.runner and self.runner.dwelling():
+            kind = DWELL  # the motor stands while a program dwells
         return kind << 10 | n
 
     def _end(self, store, completed=False):

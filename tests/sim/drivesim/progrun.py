@@ -23,7 +23,8 @@ operands, ending with TERM. The processor is a stack machine:
   dwell first waits for the index or home under way to end);
   DWELLFORMASTERDIST pops a distance in the master's units and, once the
   motion under way has ended, waits while the master goes that far (either
-  way) from where it stood then.
+  way) from where it stood then. While a dwell counts (its motion before
+  it ended) the motion profiler reports a dwell (`dwelling`).
 - The motion commands pop the instance they act on: INITIATEINDEX,
   INITIATEHOME, CAMTABLEINITIATE start what a host starts by writing the
   instance's Initiate, each once the index, home or cam table under way
@@ -207,6 +208,7 @@ class Run:
         self.after_motion = False  # a dwell waits for the motion under way first
         self.dwell = None  # the seconds of that dwell
         self.master_dwell = None  # a master-distance dwell: [distance, the master's start or None]
+        self.dwelling = False  # a dwell (on time or master distance) counts, the motion before it ended
         self.t = now  # the program's own time: when its next instruction runs
 
 
@@ -247,6 +249,10 @@ class Runner:
     def active(self):
         return bool(self.runs)
 
+    def dwelling(self):
+        """Whether a program dwells (the motion profiler reports a dwell)."""
+        return any(run.dwelling for run in self.runs.values())
+
     def state(self):
         return {"running": ["%04x.%04x" % p for p in self.runs],
                 "faults": list(self.faults)}
@@ -275,6 +281,7 @@ class Runner:
                     run.t = max(run.t, now)
                     return
                 run.master_dwell = None
+                run.dwelling = False
                 run.t = max(run.t, now)
                 run.ip = self._after(run)
             if run.after_motion:
@@ -282,6 +289,7 @@ class Runner:
                     run.t = max(run.t, now + 1.0 / RATE)
                     return
                 run.after_motion = False
+                run.dwelling = True
                 run.until = max(run.t, now) + run.dwell
             if run.until is not None:
                 if now < run.until:
@@ -289,6 +297,7 @@ class Runner:
                     return
                 run.t = max(run.t, run.until)
                 run.until = None
+                run.dwelling = False
                 run.ip = self._after(run)
             if run.t > now:
                 return
@@ -317,6 +326,7 @@ class Runner:
                 return False
             self.drive.at(now)
             run.master_dwell[1] = start = self.drive.master_position()
+            run.dwelling = True
             return distance <= 0
         self.drive.at(now)
         return abs(self.drive.master_position() - start) >= distance
