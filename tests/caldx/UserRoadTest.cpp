@@ -1137,6 +1137,10 @@ TEST_F(UserRoad, OnlineAProgramTypedInTheEditorMovesTheAxisAndSetsAVariable) {
     Quit();
 }
 
+// The statements of programs run on the drive scripts/run --sim started
+// (a test of their own beside the other roads, which take long enough).
+class ProgramRoad : public UserRoad {};
+
 // Online to the drive scripts/run started, its enable input on: a cam table
 // added with Cam Tables' New, two user variables chosen on the User
 // Variables page, and a program typed on its page that sets a point of the
@@ -1145,7 +1149,7 @@ TEST_F(UserRoad, OnlineAProgramTypedInTheEditorMovesTheAxisAndSetsAVariable) {
 // table, its table holds the follower typed for that point (in the
 // project's distance units), and the editor's where-am-I shows the wait the
 // program stands at.
-TEST_F(UserRoad, OnlineAProgramWritesAndReadsACamTablesPoint) {
+TEST_F(ProgramRoad, OnlineAProgramWritesAndReadsACamTablesPoint) {
     ZentarBaseDoc* made = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserCamPoint-", "campoint.kor3", made));
     SimDevice& drive = *m_drive;
@@ -1217,7 +1221,7 @@ TEST_F(UserRoad, OnlineAProgramWritesAndReadsACamTablesPoint) {
 // twelve characters the program holds, the rest of the name cleared) and
 // the channel's address, and the where-am-I shows the wait the program
 // stands at.
-TEST_F(UserRoad, OnlineAProgramWritesATextAndAnAddressIntoTheDrivesVariables) {
+TEST_F(ProgramRoad, OnlineAProgramWritesATextAndAnAddressIntoTheDrivesVariables) {
     ASSERT_NO_FATAL_FAILURE(ReachTheDrive());
     path = home.File("textaddress.kor3");
     ASSERT_NO_FATAL_FAILURE(Start("CaldxUserTextAddress-"));
@@ -1299,7 +1303,7 @@ TEST_F(UserRoad, OnlineAProgramWritesATextAndAnAddressIntoTheDrivesVariables) {
 // stands or has gone less than the distance, and the variable stays 0;
 // once the master has gone the distance the drive reports the variable set
 // and the where-am-I shows the wait after it.
-TEST_F(UserRoad, OnlineAProgramDwellsWhileTheMasterGoesItsDistance) {
+TEST_F(ProgramRoad, OnlineAProgramDwellsWhileTheMasterGoesItsDistance) {
     ZentarBaseDoc* made = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserMasterDwell-", "masterdwell.kor3", made));
     SimDevice& drive = *m_drive;
