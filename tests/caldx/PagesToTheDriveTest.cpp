@@ -50,6 +50,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeView>
@@ -717,6 +718,66 @@ TEST_P(FreshDriveUpload, ANewProjectKeepsTheDrivesAddressThroughItsUpload) {
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
 }
 INSTANTIATE_TEST_SUITE_P(Lines, FreshDriveUpload, ::testing::Values(Line::Serial), LineName);
+
+// A new option-module project, which holds no Modbus address yet, uploaded
+// from the drive at address 1 that the user picks in the scanner of Device >
+// Upload Drive: the project takes the drive's address, the path pane of its
+// status bar names it with the line, and Device > Reconnect reaches the drive
+// there again.
+class NoAddressUpload : public LineTravel {
+protected:
+    // The text of the project's path pane once it shows the drive's address.
+    static std::string PathPane(ZentarView* view) {
+        for (QLabel* pane : view->findChildren<QLabel*>())
+            if (pane->property("paneId").toUInt() == ZentarView::ID_PANE_PATH) return pane->text().toStdString();
+        return "no path pane";
+    }
+};
+TEST_P(NoAddressUpload, TheProjectTakesTheDrivesAddressAndItsPathNamesIt) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"option_module"})"));
+    AServerApp app(InstanceNamed("CaldxNoAddressUpload-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    QdMultiDocTemplate* tmpl = FindTemplate(app, 3303);
+    ASSERT_NE(tmpl, nullptr);
+    // The drive holds an application: a project of its drive type downloaded.
+    ZentarBaseDoc* seed = NewProjectThroughMenu(app, tmpl, QStringLiteral("Ostrel Rk Setup"));
+    ASSERT_NE(seed, nullptr);
+    auto* seedView = dynamic_cast<ZentarView*>(seed->GetFirstView());
+    ASSERT_NE(seedView, nullptr);
+    ASSERT_TRUE(hands::ClickNode(seedView, QStringLiteral("Drive Encoder")));
+    ASSERT_TRUE(hands::Enter(seedView, QStringLiteral("Drive Type"), QStringLiteral("Rk 1401")));
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*seed));
+    EXPECT_EQ(Travel(frame, "Down&load"), "Download to Device ID 1");
+    ASSERT_TRUE(seed->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_TRUE(CloseThroughMenu(frame, tmpl)) << AllBoxes();
+
+    ZentarBaseDoc* made = NewProjectThroughMenu(app, tmpl, QStringLiteral("Ostrel Rk Setup"));
+    ASSERT_NE(made, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Travel(frame, "U&pload Drive"), "Upload: choose the drive (the project has no Modbus address yet)");
+    ASSERT_TRUE(made->IsConnected()) << AllBoxes();
+    CDWordArray addresses;
+    ASSERT_TRUE(made->_GetAddresses(addresses));
+    ASSERT_EQ(addresses.size(), 1u);
+    EXPECT_EQ(addresses.front(), 1u);
+    const std::string path = GetParam() == Line::Tcp ? "127.0.0.1 #1" : "COM 7: #1";
+    EXPECT_TRUE(ProcessUntil([&] { return PathPane(view) == path; })) << PathPane(view);
+
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_FALSE(made->IsConnected());
+    boxes.clear();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "Re&connect"));
+    EXPECT_TRUE(made->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(ProcessUntil([&] { return PathPane(view) == path; })) << PathPane(view);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+INSTANTIATE_TEST_SUITE_P(Lines, NoAddressUpload, ::testing::Values(Line::Tcp, Line::Serial), LineName);
 
 // The two analog output channels of a register-mapped drive, set up as a
 // user sets them up: File > New Wyb Setup (the older drives shown in the

@@ -311,7 +311,9 @@ BOOL CmpFamilyDoc::_UploadPath(const CDWordArray& project, DWORD& device) {
             _UseSerialPath(port);
             WriteIni("TCP", "IP", "");
         } else {
-            _UseTcpPath(choice, first);
+            // The upload reads the drive picked, at its own address (a new
+            // project has none yet): the path names that address.
+            _UseTcpPath(choice, picked);
         }
         device = picked;
         return TRUE;
