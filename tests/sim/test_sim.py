@@ -122,6 +122,43 @@ class SimTest(unittest.TestCase):
         self.assertEqual(self.sim.cmd(cmd="log")["messages"], [msg.hex()])
         sock.close()
 
+    def test_each_port_keeps_its_own_registry_stream(self):
+        # Two hosts online at once, one on the serial line and one over TCP:
+        # each port's block sequence, the message it is sending and the
+        # answer it fetches stay its own, however their blocks interleave.
+        import serial
+        from pymodbus.utilities import computeCRC
+        port = serial.Serial(self.sim.info["rtu"], 19200, timeout=ANSWER_S)
+
+        def rtu(adu, expect):
+            port.write(adu + struct.pack(">H", computeCRC(adu)))
+            frame = port.read(expect + 2)
+            self.assertEqual(struct.pack(">H", computeCRC(frame[:-2])), frame[-2:])
+            return frame[:-2]
+
+        sock = socket.create_connection(("127.0.0.1", self.sim.info["tcp"]))
+        long_msg = bytes(range(256)) + bytes(44)
+        self.assertEqual(raw_tcp(sock, bytes([1, 0x5A, 0, 1, 0, 0])), bytes([1, 0x5A, 1, 1, 1, 0]))
+        self.assertEqual(raw_tcp(sock, bytes([1, 0x5A, 0, 2, 1, 240]) + long_msg[:240]),
+                         bytes([1, 0x5A, 1, 2, 2, 0]), "half of a message taken")
+        # The serial host starts its own sequence in the middle of it.
+        self.assertEqual(rtu(bytes([1, 0x5A, 0, 1, 0, 0]), 6), bytes([1, 0x5A, 1, 1, 1, 0]))
+        self.assertEqual(rtu(bytes([1, 0x5A, 0, 2, 1, 3, 7, 8, 9]), 9), bytes([1, 0x5A, 1, 2, 2, 3, 7, 8, 9]))
+        reply = raw_tcp(sock, bytes([1, 0x5A, 0, 3, 2, 60]) + long_msg[240:])
+        self.assertEqual(reply, bytes([1, 0x5A, 0, 3, 3, 240]) + long_msg[:240], "the TCP host's message whole")
+        # A serial message while the TCP host still fetches its answer.
+        self.assertEqual(rtu(bytes([1, 0x5A, 0, 3, 2, 1, 4]), 7), bytes([1, 0x5A, 1, 3, 3, 1, 4]))
+        # A block out of a port's step is named by that port's last id alone.
+        self.assertEqual(rtu(bytes([1, 0x5A, 0, 9, 8, 1, 0xAA]), 6), bytes([1, 0x5A, 1, 3, 3, 0]))
+        # The TCP host connects again and goes on where its port stood.
+        sock.close()
+        sock = socket.create_connection(("127.0.0.1", self.sim.info["tcp"]))
+        self.assertEqual(raw_tcp(sock, bytes([1, 0x5A, 0, 4, 3, 0])), bytes([1, 0x5A, 1, 4, 4, 60]) + long_msg[240:])
+        self.assertEqual(self.sim.cmd(cmd="log")["messages"],
+                         [bytes([7, 8, 9]).hex(), long_msg.hex(), bytes([4]).hex()])
+        sock.close()
+        port.close()
+
     def test_the_drive_answers_at_the_address_and_rate_it_holds(self):
         # A drive holds its address and serial rate from the start and tells
         # them in its registry; written, it answers the write, then only at

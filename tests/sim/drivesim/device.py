@@ -9,8 +9,10 @@ menu * 100 + parameter - 1. The identification block is 15 input registers
 from 9980. Option slots 1 to 3 carry their own parameter tables, reached
 through the CMP channel (function 0x40).
 
-Registry stream (function 0x5A, or CMP command 0x50): the device keeps the
-id of the last block it accepted. A block is accepted when its Id2 (the
+Registry stream (function 0x5A, or CMP command 0x50): the device keeps, for
+each port a host reaches it on (the serial line, its Ethernet port), the id of
+the last block it accepted, the message it is receiving and the answer it is
+sending, so that hosts online at once over both never mix their messages. A block is accepted when its Id2 (the
 previous id) equals that id; its Id1 becomes the new one. Size 0 with Id1 1
 and Id2 0 resets the sequence (and drops a half-received message). A block
 shorter than the block size (240 plain, 80 inside CMP) ends the request
@@ -44,6 +46,21 @@ class Reply:
         self.corrupt_crc = corrupt_crc
         self.held = False  # sent only when the test releases it (fault "hold")
         self.generation = 0  # the device's fault generation when it was made
+
+
+class Link:
+    """What the drive keeps of one port's registry stream: the id of the last
+    block it took, the message coming in, the answer going out, the last
+    block with its answer (sent again if the block comes again) and the
+    unfinished datagram a message ended with."""
+
+    def __init__(self, last_id=0):
+        self.last_id = last_id
+        self.rx_message = bytearray()
+        self.tx_pending = b""
+        self.last_block = None
+        self.last_answer = None
+        self.partial = b""
 
 
 class Device:
@@ -86,16 +103,30 @@ class Device:
         self.registry_mode = "echo"  # answer to unknown messages: "echo", "empty" or "datagram"
         self.warm_start_polls = 1
         self._polls = 0
-        self.last_id = 0
-        self.rx_message = bytearray()
-        self.tx_pending = b""
-        self.last_block = None  # the last block taken and its answer
-        self._last_answer = None
+        # The registry stream's state of each port (Link), by the key its
+        # transport gives (None: requests handed in directly), and the id a
+        # port's sequence starts at. The Ethernet port's state outlives a
+        # connection: a host that connects again goes on where it stood.
+        self.links = {}
+        self._first_id = 0
         # The drive's enable input, as wired on a bench: None until a test
         # or a person switches it (control command `enable_input`); the
         # drive's enable status then follows it (follow_enable_input).
         self.enable_input = None
         self._defaults()
+
+    @property
+    def last_id(self):
+        return self._first_id
+
+    @last_id.setter
+    def last_id(self, value):
+        """The id of the last block taken, on every port (a test puts the
+        sequence out of step)."""
+        with self.lock:
+            self._first_id = value
+            for link in self.links.values():
+                link.last_id = value
 
     @property
     def unit(self):
@@ -421,9 +452,10 @@ class Device:
         if getattr(self, "option_module", None):
             self.holding[reg(8, 9)] = int(enabled)
 
-    def handle(self, adu: bytes, ahead=False) -> Reply:
+    def handle(self, adu: bytes, ahead=False, link=None) -> Reply:
         """ahead: the request came before the answer to the one before it
-        went out (the client did not wait for that answer)."""
+        went out (the client did not wait for that answer). link: the port
+        the request came in on ("rtu", "tcp"; None: handed in directly)."""
         with self.lock:
             self.settle()
             self.log.append({"frame": adu.hex(), "ahead": True} if ahead else {"frame": adu.hex()})
@@ -447,7 +479,7 @@ class Device:
                     return Reply(drop=True)
                 if kind == "exception":
                     return Reply(bytes([adu[0], adu[1] | 0x80, f.get("code", 4)]))
-            reply = self._dispatch(adu)
+            reply = self._dispatch(adu, link)
             self.follow_enable_input()  # a fault raised or reset by this request
             if self.regdev.new_unit is not None:
                 # The drive answers this request, then only at its new address.
@@ -475,7 +507,7 @@ class Device:
     def _exc(self, adu, code):
         return bytes([adu[0], adu[1] | 0x80, code])
 
-    def _dispatch(self, adu):
+    def _dispatch(self, adu, link=None):
         if self.boot.serves(adu[0]):
             return self.boot.take(adu)
         if adu[0] == self.unit and self._flash_claims(adu):
@@ -524,9 +556,9 @@ class Device:
                 self.holding[addr + i] = int.from_bytes(adu[7 + 2 * i: 9 + 2 * i], "big")
             return bytes(adu[:6])
         if fn == 0x5A:
-            return self._stream(adu, cmp=False)
+            return self._stream(adu, False, link)
         if fn == 0x40:
-            return self._cmp(adu)
+            return self._cmp(adu, link)
         return self._exc(adu, 1)
 
     def _mapped(self, adu):
@@ -561,12 +593,12 @@ class Device:
             return self.holding.get(reg(menu, param))
         return self.slots.get(slot, {}).get((menu, param))
 
-    def _cmp(self, adu):
+    def _cmp(self, adu, link=None):
         if len(adu) < 8:
             return self._exc(adu, 3)
         slot, cls, cmd = adu[2], adu[4], adu[7]
         if cls == 0x01 and cmd == 0x50:
-            return self._stream(adu, cmp=True)
+            return self._stream(adu, True, link)
         if cls == 0x01 and cmd in options.FILE_COMMANDS:
             return options.class1(self, adu)
         if cmd != 0x01 or cls not in (0x10, 0x11):
@@ -602,7 +634,10 @@ class Device:
 
     # ----- registry stream ----------------------------------------------
 
-    def _stream(self, adu, cmp):
+    def _stream(self, adu, cmp, key):
+        link = self.links.get(key)
+        if link is None:
+            link = self.links[key] = Link(self._first_id)
         hdr = 12 if cmp else 6
         if len(adu) < hdr:
             return self._exc(adu, 3)
@@ -614,7 +649,7 @@ class Device:
             return self._exc(adu, 3)
 
         def answer(st, rid1, rid2, data=b""):
-            self._last_answer = (st, rid1, rid2, data)
+            link.last_answer = (st, rid1, rid2, data)
             f = self._take_fault(adu, {"bad_block_id", "bad_size", "mismatched_ids", "more_forever", "echo_previous"})
             size_byte = len(data)
             if f:
@@ -633,46 +668,46 @@ class Device:
             return head + bytes([st, rid1, rid2, size_byte]) + data
 
         if size == 0 and id1 == 1 and id2 == 0:
-            self.last_id = 1
-            self.rx_message.clear()
-            self.tx_pending = b""
-            self.last_block = None
-            self.regdev.reset_stream()
+            link.last_id = 1
+            link.rx_message.clear()
+            link.tx_pending = b""
+            link.last_block = None
+            self.regdev.reset_stream(link)
             self.log[-1]["reset"] = True
             return answer(1, 1, 1)
         block_key = (cmp, id1, id2, payload)
-        if self.last_block and self.last_block[0] == block_key:
+        if link.last_block and link.last_block[0] == block_key:
             # The block just taken, sent again (its answer was lost): the
             # same answer again.
-            return answer(*self.last_block[1])
-        taken = id2 == self.last_id and id1 != 0
-        reply = self._stream_block(answer, id1, id2, size, payload, block)
-        self.last_block = (block_key, self._last_answer) if taken else None
+            return answer(*link.last_block[1])
+        taken = id2 == link.last_id and id1 != 0
+        reply = self._stream_block(link, answer, id1, id2, size, payload, block)
+        link.last_block = (block_key, link.last_answer) if taken else None
         return reply
 
-    def _stream_block(self, answer, id1, id2, size, payload, block):
-        if id2 != self.last_id or id1 == 0:
+    def _stream_block(self, link, answer, id1, id2, size, payload, block):
+        if id2 != link.last_id or id1 == 0:
             # Out of step: the device names the last block it took.
-            return answer(1, self.last_id, self.last_id)
-        self.last_id = id1
-        if size == 0 and self.tx_pending:
-            return self._next_chunk(answer, id1, block)
-        self.rx_message += payload
-        if size == block and not (self.registry_mode == "datagram" and self.regdev.ends_whole(self.rx_message)):
+            return answer(1, link.last_id, link.last_id)
+        link.last_id = id1
+        if size == 0 and link.tx_pending:
+            return self._next_chunk(link, answer, id1, block)
+        link.rx_message += payload
+        if size == block and not (self.registry_mode == "datagram" and self.regdev.ends_whole(link.rx_message, link)):
             return answer(1, id1, id1)
-        message = bytes(self.rx_message)
-        self.rx_message.clear()
+        message = bytes(link.rx_message)
+        link.rx_message.clear()
         self.messages.append(message.hex())
-        self.tx_pending = self._answer_message(message)
-        return self._next_chunk(answer, id1, block)
+        link.tx_pending = self._answer_message(message, link)
+        return self._next_chunk(link, answer, id1, block)
 
-    def _next_chunk(self, answer, rid, block):
+    def _next_chunk(self, link, answer, rid, block):
         if self.regdev.answer_chunk > 0:
             block = min(block, self.regdev.answer_chunk)
-        chunk, self.tx_pending = self.tx_pending[:block], self.tx_pending[block:]
-        return answer(0 if self.tx_pending else 1, rid, rid, chunk)
+        chunk, link.tx_pending = link.tx_pending[:block], link.tx_pending[block:]
+        return answer(0 if link.tx_pending else 1, rid, rid, chunk)
 
-    def _answer_message(self, message):
+    def _answer_message(self, message, link=None):
         if self.registry_mode == "flash":
             answer = self.regflash.answer(message)
             if answer is not None:
@@ -692,5 +727,5 @@ class Device:
             return self.replies[best]
         if self.registry_mode == "datagram":
             self.regdev.view = self.registry_view()
-            return self.regdev.answer(message)
+            return self.regdev.answer(message, link)
         return message if self.registry_mode == "echo" else b""

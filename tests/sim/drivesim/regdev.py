@@ -571,31 +571,37 @@ class RegistryDevice:
 
     # ----- answering -------------------------------------------------------
 
-    def reset_stream(self):
+    # Each link a host talks over (the serial line, a TCP connection) keeps
+    # the unfinished datagram its last message ended with in a state object
+    # of its own (an attribute `partial`); without one, the store's own.
+
+    def reset_stream(self, link=None):
         """The host restarted the block sequence: an unfinished datagram is dropped."""
         with self.lock:
-            self.partial = b""
+            (link or self).partial = b""
 
-    def answer(self, message):
+    def answer(self, message, link=None):
         """The answer bytes to one request message."""
+        link = link or self
         with self.lock:
-            message = self.partial + bytes(message)
-            self.partial = b""
+            message = link.partial + bytes(message)
+            link.partial = b""
             out = bytearray()
             for kind, path, cmd, data in self._datagrams(message):
                 if kind == "unknown size":
                     out += words(*path, ERROR, 0x7100)
                 elif kind == "unfinished":
-                    self.partial = data
+                    link.partial = data
                 else:
                     out += self._one(path, cmd, data)
             return bytes(out)
 
-    def ends_whole(self, message):
+    def ends_whole(self, message, link=None):
         """Whether the message, behind what an earlier one left unfinished,
         ends where a datagram ends: the host sent all of a request."""
+        link = link or self
         with self.lock:
-            return all(kind != "unfinished" for kind, _, _, _ in self._datagrams(self.partial + bytes(message)))
+            return all(kind != "unfinished" for kind, _, _, _ in self._datagrams(link.partial + bytes(message)))
 
     def _datagrams(self, message):
         """The message cut into (kind, path, command, data): kind "whole" for

@@ -53,7 +53,7 @@ class TcpServer:
                 here = 0
                 if proto != 0:
                     continue
-                reply = self.device.handle(bytes([unit]) + pdu, ahead=ahead)
+                reply = self.device.handle(bytes([unit]) + pdu, ahead=ahead, link="tcp")
                 if reply.drop:
                     break
                 await self._answer(writer, tid, reply)
@@ -166,7 +166,7 @@ class RtuServer:
             # A drive set to another rate hears only noise: no answer.
             self.device.log.append({"wrong_rate": frame.hex(), "drive_baud": baud})
             return
-        reply = self.device.handle(frame[:-2])
+        reply = self.device.handle(frame[:-2], link="rtu")
         if reply.data is None or reply.drop:
             return
         out = framing.add_crc(reply.data)
