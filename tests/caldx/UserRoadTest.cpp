@@ -316,6 +316,22 @@ protected:
                    ? static_cast<int64_t>(static_cast<long>(v))
                    : -1;
     }
+    // The line the program stands at, as the where-am-I shows it with the
+    // caret elsewhere first (no box comes).
+    int WhereAmI(ZentarView* view, CoSvcObjEditCtrl* editor, UApp3Program* program) {
+        editor->SetCaret(1, 0);
+        EXPECT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
+        EXPECT_TRUE(boxes.empty()) << AllBoxes();
+        return program->GetWhereAmILine();
+    }
+    // The editor's Stop ends the run (the drive reports no program active),
+    // then Device > Disconnect and the program ended.
+    void StopDisconnectAndQuit(ZentarBaseDoc* made, ZentarView* view) {
+        ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_STOP));
+        EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Program.AnyActive") == 0; }));
+        ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+        Quit();
+    }
     // A program made by the toolbar's New Program on the project's Motion
     // Programs node and its lines typed, the project downloaded through the
     // scanner, and the program's node clicked: the program, its page shown.
@@ -1203,14 +1219,8 @@ TEST_F(ProgramRoad, OnlineAProgramWritesAndReadsACamTablesPoint) {
     EXPECT_EQ(followerOfPoint2(), 725 * static_cast<int64_t>(std::llround(std::pow(10.0, decimals - 2))))
         << drive.RegHex(table);
 
-    editor->SetCaret(1, 0);
-    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
-    EXPECT_TRUE(boxes.empty()) << AllBoxes();
-    EXPECT_EQ(program->GetWhereAmILine(), 4) << editor->WholeText();
-    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_STOP));
-    EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Program.AnyActive") == 0; }));
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
-    Quit();
+    EXPECT_EQ(WhereAmI(view, editor, program), 4) << editor->WholeText();
+    ASSERT_NO_FATAL_FAILURE(StopDisconnectAndQuit(made, view));
 }
 
 // Online to the drive scripts/run started, its enable input on: an index
@@ -1285,14 +1295,8 @@ TEST_F(ProgramRoad, OnlineAProgramWritesATextAndAnAddressIntoTheDrivesVariables)
     EXPECT_EQ(drive.RegHex(name), typed);
     EXPECT_EQ(ReadFromTheDrive(made, "Program.AnyActive"), 1);
 
-    editor->SetCaret(1, 0);
-    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
-    EXPECT_TRUE(boxes.empty()) << AllBoxes();
-    EXPECT_EQ(program->GetWhereAmILine(), 4) << editor->WholeText();
-    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_STOP));
-    EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Program.AnyActive") == 0; }));
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
-    Quit();
+    EXPECT_EQ(WhereAmI(view, editor, program), 4) << editor->WholeText();
+    ASSERT_NO_FATAL_FAILURE(StopDisconnectAndQuit(made, view));
 }
 
 // Online to the drive scripts/run started, its enable input on: two user
@@ -1338,11 +1342,7 @@ TEST_F(ProgramRoad, OnlineAProgramDwellsWhileTheMasterGoesItsDistance) {
     ASSERT_NE(editor, nullptr);
     auto* program = dynamic_cast<UApp3Program*>(made->GetUApp()->GetUappCurrent());
     ASSERT_NE(program, nullptr);
-    auto whereAmI = [&] {
-        editor->SetCaret(1, 0);
-        EXPECT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
-        return program->GetWhereAmILine();
-    };
+    auto whereAmI = [&] { return WhereAmI(view, editor, program); };
     boxes.clear();
     ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_RUN));
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
@@ -1359,10 +1359,7 @@ TEST_F(ProgramRoad, OnlineAProgramDwellsWhileTheMasterGoesItsDistance) {
         << AllBoxes() << ReadFromTheDrive(made, "Var.1.Value") << drive.Command(R"({"cmd":"regdev_programs"})");
     EXPECT_EQ(whereAmI(), 4) << editor->WholeText();
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
-    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_STOP));
-    EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Program.AnyActive") == 0; }));
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
-    Quit();
+    ASSERT_NO_FATAL_FAILURE(StopDisconnectAndQuit(made, view));
 }
 
 // The Profiles page's count of profiles.
@@ -1482,12 +1479,6 @@ TEST_F(OptionModuleRoad, OnlineAProgramWritesAndReadsTheHostDrivesMenuParameters
     EXPECT_NE(param(11, 26).find("\"value\": 77"), std::string::npos) << param(11, 26);
     EXPECT_EQ(ReadFromTheDrive(made, "Program.AnyActive"), 1);
 
-    editor->SetCaret(1, 0);
-    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
-    EXPECT_TRUE(boxes.empty()) << AllBoxes();
-    EXPECT_EQ(program->GetWhereAmILine(), 4) << editor->WholeText();
-    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_STOP));
-    EXPECT_TRUE(ProcessUntil([&] { return ReadFromTheDrive(made, "Program.AnyActive") == 0; }));
-    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
-    Quit();
+    EXPECT_EQ(WhereAmI(view, editor, program), 4) << editor->WholeText();
+    ASSERT_NO_FATAL_FAILURE(StopDisconnectAndQuit(made, view));
 }
