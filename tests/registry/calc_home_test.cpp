@@ -87,10 +87,11 @@ TEST(CalcHome, ModuleHomeOffsetBySign) {
         EXPECT_EQ(IntByName(*reg, "Home.0.cvxCalculatedOffset"), 0) << zero;
         EXPECT_EQ(IntByName(*reg, "Home.0.CalculatedOffset"), 0) << zero;
     }
-    // The key data show the offset and the velocity in the project's units,
-    // the velocity at the velocity units' decimals the calculation takes it at.
+    // The key data name the reference and show the offset and the velocity
+    // in the project's units, the velocity at the velocity units' decimals
+    // the calculation takes it at.
     SetByName(*reg, "Home.0.SpecifiedOffset", 5);
-    EXPECT_EQ(TextByName(*reg, "Home.0.Initiate", ATTR_cvxKeyData), ",0,SpecifiedOffset=5 revs,Vel=0.10 revs/s");
+    EXPECT_EQ(TextByName(*reg, "Home.0.Initiate", ATTR_cvxKeyData), ",Sensor,SpecifiedOffset=5 revs,Vel=0.10 revs/s");
 }
 
 TEST(CalcHome, ZeroScalingsGiveNoOffset) {
