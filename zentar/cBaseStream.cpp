@@ -239,7 +239,12 @@ void cBaseStream::SetTcpPath(const char* path) {
     if (m_open.path.rfind("COM", 0) == 0) return;
     const size_t eq = m_open.path.find('=');
     m_open.ipAddress = m_open.path.substr(0, eq);
-    if (eq != std::string::npos) m_open.deviceId = static_cast<WORD>(std::atoi(m_open.path.c_str() + eq + 1));
+    // The registry thread reads the device id while it sends: a path that
+    // names the address the stream already has leaves it untouched.
+    if (eq != std::string::npos) {
+        const auto id = static_cast<WORD>(std::atoi(m_open.path.c_str() + eq + 1));
+        if (m_open.deviceId != id) m_open.deviceId = id;
+    }
     m_open.method = (m_open.method & ~0xFFu) | StreamOpenRecord::METHOD_TCP;
 }
 
@@ -248,7 +253,12 @@ void cBaseStream::SetSerialPath(const char* path) {
     if (m_open.path.rfind("COM", 0) != 0) return;
     m_open.comPort = static_cast<WORD>(std::atoi(m_open.path.c_str() + 3));
     const size_t eq = m_open.path.find('=');
-    if (eq != std::string::npos) m_open.deviceId = static_cast<WORD>(std::atoi(m_open.path.c_str() + eq + 1));
+    // The registry thread reads the device id while it sends: a path that
+    // names the address the stream already has leaves it untouched.
+    if (eq != std::string::npos) {
+        const auto id = static_cast<WORD>(std::atoi(m_open.path.c_str() + eq + 1));
+        if (m_open.deviceId != id) m_open.deviceId = id;
+    }
     m_open.method = (m_open.method & ~0xFFu) | StreamOpenRecord::METHOD_SERIAL;
 }
 
