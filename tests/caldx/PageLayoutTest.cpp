@@ -18,6 +18,8 @@
 // notes a motor defined within the application only beside an unticked
 // motor-file switch.
 #include "appframe/MainFrame.h"
+
+#include <QRegularExpression>
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
 #include "corelib/IRegistry.h"
@@ -493,7 +495,12 @@ TEST_P(PageLayout, LabelsGreyWithTheirFieldsAndTheHomeOffsetTypeShowsOnce) {
     ASSERT_NE(page, nullptr);
     for (const char* once : {"Offset Type", "On Sensor Action"})
         EXPECT_EQ(ShownTexts(page).count(QLatin1String(once)), 0) << once << ": " << ShownTexts(page).join(", ").toStdString();
-    EXPECT_NE(button(page, "Offset Type = 1"), nullptr) << ShownTexts(page).join(", ").toStdString();
+    // Each radio names what it does, never a bare value ("Offset Type = 1").
+    for (const char* choice : {"Use the Specified Offset", "Use the Calculated Offset",
+                               "Home from the Sensor when it is Active", "Back off the Sensor before Homing"})
+        EXPECT_NE(button(page, choice), nullptr) << choice << ": " << ShownTexts(page).join(", ").toStdString();
+    for (const QString& shown : ShownTexts(page))
+        EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral(" = \\d+$")))) << shown.toStdString();
     app->CloseAllDocuments(TRUE);
 
     view = NewProjectShown(VyxDoc::kTemplateVyxI, QStringLiteral("Vyx-I Setup"));

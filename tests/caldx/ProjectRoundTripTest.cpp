@@ -193,7 +193,8 @@ TEST(ProjectRoundTrip, AKor3HomesReferenceIsChosenByNameAndKept) {
         EXPECT_EQ(static_cast<long>(reference), c.value);
         int actions = 0;
         for (QAbstractButton* b : view->GetSoftView()->GetWindow()->findChildren<QAbstractButton*>())
-            if (b->isVisible() && b->text().startsWith(QStringLiteral("On Sensor Action"))) {
+            if (b->isVisible() && (b->text() == QStringLiteral("Home from the Sensor when it is Active") ||
+                                   b->text() == QStringLiteral("Back off the Sensor before Homing"))) {
                 ++actions;
                 EXPECT_EQ(b->isEnabled(), c.sensorAction) << b->text().toStdString();
             }
