@@ -58,14 +58,34 @@ void DatagramDecoder::Reset() {
     m_state = DG_START;
     m_address.clear();
     m_node = nullptr;
+    m_traceLine.clear();
+}
+
+std::string DatagramDecoder::TraceText() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_traceLine;
+}
+
+void DatagramDecoder::Trace(const std::string& text) {
+    // A datagram that never ends (words skipped while recovering, a long
+    // wait for a value) keeps its first steps and a mark of the rest.
+    static constexpr char kMore[] = " ...";
+    constexpr size_t kKept = kMaxTraceText - (sizeof kMore - 1);
+    if (m_traceLine.size() > kKept) return;  // marked already
+    if (m_traceLine.size() + text.size() <= kKept) {
+        m_traceLine += text;
+        return;
+    }
+    m_traceLine.append(text, 0, kKept - m_traceLine.size());
+    m_traceLine += kMore;
 }
 
 void DatagramDecoder::Enter(State state) {
     m_state = state;
-    m_traceLine += std::string(" >") + kLetters[state];
+    Trace(std::string(" >") + kLetters[state]);
 }
 
-void DatagramDecoder::Record(WORD word) { m_traceLine += Hex4(word); }
+void DatagramDecoder::Record(WORD word) { Trace(Hex4(word)); }
 
 RegNode* DatagramDecoder::FindNode() {
     RegNode* node = m_registry.GetDataRoot();
@@ -278,7 +298,7 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
             case RID_Create:
             case RID_Delete:
             case RID_Write:
-                m_traceLine += "(reset1[Cmd: Del,Wrt,Create] g->c) ";
+                Trace("(reset1[Cmd: Del,Wrt,Create] g->c) ");
                 Enter(DG_COMPLETE);
                 break;
             case RID_Read:
@@ -287,7 +307,7 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
                     Enter(m_expected < 0 ? GET_BLOB_COUNT : GET_READ_DATA);
                 } else {
                     m_expected = 2;
-                    m_traceLine += "(get Len g->h) ";
+                    Trace("(get Len g->h) ");
                     Enter(GET_READ_LEN);
                 }
                 break;
@@ -342,7 +362,7 @@ HRESULT DatagramDecoder::GetDataPending(TqlStream& stream) {
             if (!online()) return S_OK;
             char size[32];
             std::snprintf(size, sizeof size, " (stream size:%d)", Available(stream));
-            m_traceLine += size;
+            Trace(size);
             if (Available(stream) < m_expected) return S_OK;
             // The reply's bytes are taken whole, so that a value the node
             // cannot decode never shifts the next datagram.

@@ -57,8 +57,14 @@ public:
     std::string StateLetter() const;
     // The error text of the last datagram that failed.
     std::string LastError() const;
+    // The steps and words of the datagram being decoded, as a failure
+    // dumps them to the trace: at most kMaxTraceText characters, however
+    // long the datagram.
+    std::string TraceText() const;
+    static constexpr size_t kMaxTraceText = 4000;
 
 private:
+    void Trace(const std::string& text);
     void Enter(State state);
     void Record(WORD word);
     void DumpDatagram(const std::string& header);

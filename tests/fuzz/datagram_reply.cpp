@@ -55,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Device& d = TheDevice();
     // Online afresh: a hard error of the last input asked to go offline.
     if (FAILED(d.reg._SetOnlineStatus(1))) std::abort();
+    // Each input is a reply of its own: nothing of the last one's datagram
+    // (its state, its trace text) carries over.
+    d.reg.GetDecoder().Reset();
     const size_t piece = data[0] % 16 + 1;
     for (size_t at = 1; at < size; at += piece) {
         d.io.Receive(std::vector<BYTE>(data + at, data + std::min(size, at + piece)));
@@ -62,5 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::vector<BYTE> rest;
     d.io.ReadArray(&rest, -1);
+    if (d.reg.GetDecoder().TraceText().size() > DatagramDecoder::kMaxTraceText) std::abort();
     return 0;
 }

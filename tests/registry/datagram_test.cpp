@@ -286,6 +286,38 @@ TEST_F(Datagrams, BytesWaitWhileOffline) {
     EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 8);
 }
 
+// What the decoder keeps of a datagram for the trace stays within its
+// bound however long the reply goes on: a million words skipped while it
+// looks for the next datagram, and an object's value that arrives in tens
+// of thousands of pieces. The next datagram is decoded as ever, and going
+// back to the start (online afresh) forgets the text.
+TEST_F(Datagrams, TheTraceOfAReplyThatNeverEndsStaysBounded) {
+    const auto bounded = [&](const char* what) {
+        const std::string trace = reg->GetDecoder().TraceText();
+        EXPECT_LE(trace.size(), DatagramDecoder::kMaxTraceText) << what;
+        EXPECT_EQ(trace.substr(trace.size() - 4), " ...") << what;
+    };
+    // A path the registry lacks, then a million words none of which begins
+    // a datagram.
+    std::vector<BYTE> junk = Words({kUnits, 0x2222, RID_Read});
+    junk.resize(junk.size() + 2'000'000, 0x12);
+    io.Receive(junk);
+    reg->GetDataPending();
+    EXPECT_EQ(reg->GetDecoder().GetState(), DatagramDecoder::DG_RECOVER);
+    bounded("skipped words");
+    Sent(Node({kUnits, kDecimal}), RID_Read, CMD_DIRECT_READ);
+    Feed(Words({kUnits, kDecimal, RID_Read, 6}), 2);
+    EXPECT_EQ(IntOf(*reg, Addr{kUnits, kDecimal}), 6);
+    EXPECT_LT(reg->GetDecoder().TraceText().size(), 200u);
+
+    // An object's read of 65,534 bytes, two bytes a piece.
+    Feed(Words({kUnits, RID_Read, 0xFFFE}) + std::vector<BYTE>(0xFFFC, 0x12), 2);
+    EXPECT_EQ(reg->GetDecoder().GetState(), DatagramDecoder::GET_READ_DATA);
+    bounded("a value in pieces");
+    reg->GetDecoder().Reset();
+    EXPECT_EQ(reg->GetDecoder().TraceText(), "");
+}
+
 TEST_F(Datagrams, ATextReplyIsFramedByItsDescription) {
     RegNode* name = Node({kUnits, kName});
     // The local text is shorter than the description's 32 characters.
