@@ -680,18 +680,25 @@ HRESULT ProcessParmText(CoRegistry& reg, IKor3Variables* variables, bool named, 
                         const std::string& text, std::string& errors, int strict, ParmTargets* targets) {
     CoRegistry::Guard guard = reg.Lock();
     std::string error;
-    // A secret's text goes into no log and no message.
+    // What the name reaches: a data node of this registry, or else the
+    // address of the node it names.
+    RegNode* target = nullptr;
+    RegistryIdType address[MAX_REGISTRY_DEPTH] = {};
+    // A secret's text goes into no log and no message: known by its name,
+    // or by the parameter its name reaches however it was written (the
+    // resolver takes case, indices and defaults a name check cannot).
     // (Asked only when a line is logged or refused: the check costs more
     // than the store of a value.)
     auto shown = [&]() -> std::string {
-        return GuardedValues::IsGuardedName(name.c_str()) ? std::string(GuardedValues::kMask) : text;
+        const bool secret = GuardedValues::IsGuardedName(name.c_str()) || GuardedValues::IsGuarded(target) ||
+                            GuardedValues::IsGuarded(address);
+        return secret ? std::string(GuardedValues::kMask) : text;
     };
     const bool tracing = reg.IsTracing();
     auto log = [&](const std::string& line) {
         reg.GetTraceLog().Add(line);
         reg.GetTraceLog().EndLine();
     };
-    if (tracing) log("\n<Parm name=\"" + name + "\">" + shown() + "</Parm>");
     if (!named) error = Printf("Parm without a name: [%s]", shown());
     int handle = 0;
     RegNode* known = nullptr;
@@ -705,25 +712,28 @@ HRESULT ProcessParmText(CoRegistry& reg, IKor3Variables* variables, bool named, 
         return proxy ? proxy->AtomicHandle(name.c_str(), length, handle, lasting)
                      : variables->GetVarHandleAtomic(name.c_str(), length, handle);
     };
-    if (error.empty() && !recalled && FAILED(lookUp())) {
+    const bool found = error.empty() && (recalled || SUCCEEDED(lookUp()));
+    // A data node of this registry is stored to as it is; anything else
+    // (a description that stands for an instance not made yet) by its
+    // address, which names the data node there if any.
+    if (found) {
+        target = recalled ? known : targets ? targets->NodeOf(reg, handle, lasting, shape) : reg.DataNodeOfHandle(handle);
+    }
+    const bool addressed =
+        found && (target || SUCCEEDED(variables->GetVarHandleRegAddr(handle, address, MAX_REGISTRY_DEPTH)));
+    // The line is traced once its name is resolved, so that its value is
+    // masked by what the name reached.
+    if (tracing) log("\n<Parm name=\"" + name + "\">" + shown() + "</Parm>");
+    if (error.empty() && !found) {
         error = Printf("Can not find variable [%s]", name);
         if (!strict) {
             if (tracing) log("   " + error);
             return S_OK;
         }
     }
-    RegistryIdType address[MAX_REGISTRY_DEPTH] = {};
     TqlVariant value;
     int64_t type = 0;
-    // A data node of this registry is stored to as it is; anything else
-    // (a description that stands for an instance not made yet) by its
-    // address, which names the data node there if any.
-    RegNode* target = !error.empty() ? nullptr
-                      : recalled     ? known
-                      : targets      ? targets->NodeOf(reg, handle, lasting, shape)
-                                     : reg.DataNodeOfHandle(handle);
-    if (error.empty() && !target && FAILED(variables->GetVarHandleRegAddr(handle, address, MAX_REGISTRY_DEPTH)))
-        error = Printf("Failed get Registry address from handle: [%s]", name);
+    if (error.empty() && !addressed) error = Printf("Failed get Registry address from handle: [%s]", name);
     // A data node's type is read in place (the lock is held here).
     if (error.empty() && !(target ? target->PlainInt(ATTR_AtomicDataType, type)
                                   : SUCCEEDED(variables->GetVarHandleAttribute(handle, ATTR_AtomicDataType, value)) &&

@@ -27,19 +27,21 @@ constexpr GuardedParameter kGuarded[] = {
 // an object and its parameter.
 bool IsInstance(uint32_t id) { return id >= 0x8000 && id <= 0xFEFF; }
 
-// The name without its index brackets ("Setup[1].Key[0]" -> "Setup.Key")
-// and without blanks around it.
+// The name as its words go: without its index brackets, blanks and empty
+// segments ("Setup[1]..Key[0] " -> "Setup.Key"), so that a slip in how a
+// guarded parameter's name is written still names it.
 std::string WithoutIndices(const char* name) {
     std::string out;
     int depth = 0;
     for (const char* p = name; *p; ++p) {
         if (*p == '[') ++depth;
         else if (*p == ']' && depth > 0) --depth;
-        else if (depth == 0) out += *p;
+        else if (depth > 0 || std::isspace(static_cast<unsigned char>(*p))) continue;
+        else if (*p == '.' && (out.empty() || out.back() == '.')) continue;
+        else out += *p;
     }
-    const size_t first = out.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return out.substr(first, out.find_last_not_of(" \t") - first + 1);
+    while (!out.empty() && out.back() == '.') out.pop_back();
+    return out;
 }
 
 }  // namespace

@@ -205,6 +205,10 @@ TEST(GuardedValuesTest, NamesAndAddressesOfSecrets) {
         {"Setup.ModulePrivilegedKey[0]", true}, {"Setup[1].ModulePrivilegedKey", true},
         {" axis.SETUP[2].moduleprivilegedkey[3] ", true}, {"Ethernet.EthernetHTTP[0].Password", true},
         {"Setup[1].ModulePrivilegedKeyX", false}, {"Setup.ModulePrivilegedKey[0].Other", false},
+        // Slips in the writing (doubled dots, blanks, a dot at the end) still name it.
+        {"Setup..ModulePrivilegedKey", true}, {"Setup . ModulePrivilegedKey", true},
+        {"Setup.ModulePrivilegedKey.", true}, {"Ethernet..EthernetHTTP. .Password", true},
+        {"Setup..ModulePrivilegedKeyX", false}, {"XSetup..ModulePrivilegedKey", false},
     };
     for (const Case& c : names) EXPECT_EQ(GuardedValues::IsGuardedName(c.name), c.guarded) << c.name;
     EXPECT_FALSE(GuardedValues::IsGuardedName(nullptr));

@@ -13,6 +13,7 @@
 #include "RegFilesFixture.h"
 #include "bench/MarkParameters.h"
 #include "platform/gui/msgbox.h"
+#include "registry/GuardedValues.h"
 #include "xmlwrap/CComException.h"
 
 using namespace regfiles;
@@ -598,4 +599,44 @@ TEST(XmlParmFile, EveryTypeMergesTheSameInOnePassAndThroughTheDocument) {
         EXPECT_EQ(merged[0].reg->IsTargetModified(), merged[1].reg->IsTargetModified());
     }
     EXPECT_GT(types, 1);
+}
+
+// A parameter file that sets the privileged key under any spelling the name
+// resolver takes, or a slip of it, never puts the key's value in the trace
+// log or the errors: the mask stands in for it, decided by the parameter the
+// name reaches, or by the name when it reaches none.
+TEST(XmlParmFile, TheKeyIsMaskedInTheTraceWhateverItsSpelling) {
+    plat::ScopedMessageBoxAnswer boxes;
+    dltest::TempDir dir;
+    struct Case {
+        const char* name;
+        bool reaches;  // the resolver takes the name to the key
+    };
+    const Case cases[] = {
+        {"Setup.ModulePrivilegedKey", true},   {"setup.moduleprivilegedkey", true},
+        {"SETUP.MODULEPRIVILEGEDKEY", true},   {"Setup.ModulePrivilegedKey.", true},
+        {"Setup..ModulePrivilegedKey", false}, {" Setup.ModulePrivilegedKey ", false},
+        {"Setup[1].ModulePrivilegedKey", true}, {"Setup.ModulePrivilegedKey[0]", true},
+        {"Setup . ModulePrivilegedKey", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reg = MakeRegistry(REG_KOR3, 28);
+        Mark(*reg, "Setup.ModulePrivilegedKey", 1);
+        const std::string path = dir.File("key.xml");
+        WriteText(path, File("REG_KOR3", 28, Parm(c.name, "23456")));
+        const std::string log = dir.File("registry.log");
+        ASSERT_EQ(reg->_SetTracing(1, log.c_str()), S_OK);
+        std::string errors;
+        reg->_XMLMergeFile(path.c_str(), errors);
+        reg->_SetTracing(0, nullptr);
+        const std::vector<unsigned char> bytes = dltest::ReadFile(log);
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_EQ(text.find("23456"), std::string::npos) << text;
+        EXPECT_EQ(errors.find("23456"), std::string::npos) << errors;
+        EXPECT_NE(text.find(std::string(">") + GuardedValues::kMask + "</Parm>"), std::string::npos) << text;
+        TqlVariant got;
+        ASSERT_EQ(reg->GetAttribute("Setup.ModulePrivilegedKey", ATTR_cvxValue, got), S_OK);
+        EXPECT_EQ(static_cast<long>(got) == 23456, c.reaches) << static_cast<long>(got);
+    }
 }
