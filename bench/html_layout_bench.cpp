@@ -1,10 +1,11 @@
 // The firmware information pages' rich-text view with hostile chapters
-// (large, nested deep, tags left open, tables whose spans build huge grids,
-// thousands of pictures of missing files and of the endless device) and
+// (large, nested deep, tags left open or closed by end tags of other names,
+// tables whose spans build huge grids or nest in each other, thousands of
+// pictures of missing files and of the endless device) and
 // ordinary pages of the largest size allowed: the processor time of setting
 // each page and laying it out to its end (median of the rounds, and the
-// slowest), and the program's peak memory after it. The goal is under a
-// second of work per page; it exits 2 when a median is above, or when a
+// slowest), and the program's peak memory after it. The goal is under half
+// a second of work per page; it exits 2 when a median is above, or when a
 // page is shown that should be refused (or the other way round).
 //   html_layout_bench [rounds] [text]   (default 3 rounds; text: only the
 //                                        pages whose description holds it)
@@ -66,9 +67,9 @@ int main(int argc, char** argv) {
         std::printf("%-70s %8zu bytes %8.1f ms median %8.1f ms slowest %7.1f MB peak  %s\n", c.what, c.page.size(),
                     median, ms.back(), PeakMb(), c.shown ? "shown" : "refused");
         std::fflush(stdout);
-        if (median > 1000.0 && !bench::Smoke()) slow = true;
+        if (median > 500.0 && !bench::Smoke()) slow = true;
     }
     if (wrong) std::printf("a page was shown that should be refused, or refused that should be shown\n");
-    if (slow) std::printf("a page took more than a second of work (median)\n");
+    if (slow) std::printf("a page took more than half a second of work (median)\n");
     return wrong || slow ? 2 : 0;
 }

@@ -57,6 +57,9 @@ public:
     // rowspan counted (a cell that spans rows takes its columns in the rows
     // below), nested tables each their own grid.
     static constexpr int kMaxTableCells = 1500;
+    // Tables in tables: the text of a cell is laid out again for each table
+    // around it, so the work doubles with each level.
+    static constexpr int kMaxTableNesting = 4;
     static constexpr int kMaxImages = 1000;
     // Every element counts here, those without content (br, hr, img) and
     // self-closed ones included: each is laid out.
@@ -65,13 +68,19 @@ public:
         int depth = 0;       // how deep the elements nest
         int listItems = 0;   // li elements
         long long tableCells = 0;  // the cells of the tables' grids
+        int tableDepth = 0;  // how deep tables nest in tables
         int images = 0;      // img elements
         int elements = 0;    // start tags of every kind
     };
-    // The page's elements as a browser's parser nests them: elements without
-    // content (br, img...) add nothing to the depth, and a p, li, td or
-    // another element whose end tag may be left out is closed by the next
-    // one of its kind. Counting stops once a bound is passed.
+    // The page's elements as the rich text's parser nests them: a tag's
+    // name read as it reads it (blanks after the '<', quotes and numeric
+    // character references taken); br, img, hr and meta hold nothing, every
+    // other element (one it does not know too) holds what follows it until
+    // an end tag of exactly its name closes it; a stray end tag changes
+    // nothing; a p ends the p it is in past inline elements, an li the li
+    // it is directly in, a td or th is moved into the nearest row and a tr
+    // into the nearest table (each given a table and a row of their own
+    // when there is none). Counting stops once a bound is passed.
     static PageShape Shape(const std::string& html);
     // Why a page is past a bound ("it has more than 1000 list items"), or
     // empty when it is within them.

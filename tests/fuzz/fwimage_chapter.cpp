@@ -1,6 +1,6 @@
 // The HTML chapters of firmware images as the information pages show them:
-// accented letters made entities, the bounds of size, nesting, table grids and
-// pictures, scripts removed, and what is left laid out as Qt rich text in the
+// accented letters made entities, the bounds of size, nesting, table grids,
+// tables in tables and pictures, scripts removed, and what is left laid out as Qt rich text in the
 // chapters' own document (no picture from a file). Every chapter is shown or
 // refused, and what is shown is laid out in bounded time.
 #include "FuzzApp.h"
@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CHTMLCtrl::PageShape shape = CHTMLCtrl::Shape(shown);
     if (shown.size() > CHTMLCtrl::kMaxPageBytes || shape.depth > CHTMLCtrl::kMaxNesting ||
         shape.listItems > CHTMLCtrl::kMaxListItems || shape.tableCells > CHTMLCtrl::kMaxTableCells ||
-        shape.images > CHTMLCtrl::kMaxImages || shape.elements > CHTMLCtrl::kMaxElements)
+        shape.tableDepth > CHTMLCtrl::kMaxTableNesting || shape.images > CHTMLCtrl::kMaxImages ||
+        shape.elements > CHTMLCtrl::kMaxElements)
         std::abort();
     ChapterDocument document;
     document.setTextWidth(600);

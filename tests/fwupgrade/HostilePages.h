@@ -1,6 +1,7 @@
 // Information pages that try the rich-text view's limits: hostile chapters
-// (large, nested deep, tags left open, tables whose spans build huge grids,
-// thousands of pictures) that must be refused, and ordinary pages of the
+// (large, nested deep, tags left open or closed by end tags of other names,
+// tables whose spans build huge grids or nest in each other, thousands of
+// pictures) that must be refused, and ordinary pages of the
 // largest size allowed that must be shown. The upgrade dialog's
 // test checks that each is shown or refused; bench/html_layout_bench times
 // their layout.
@@ -77,6 +78,27 @@ inline std::vector<HostilePage> HostilePages() {
          "<table>" + times("<tr><td colspan=60000/>", 100) + "</table>", false},
         {"tables nested 10 deep, each cell 200 columns wide",
          times("<table><tr><td colspan=200>", 10) + "x" + times("</td></tr></table>", 10), false},
+        // Tables in tables lay their cells' text out again at each level.
+        {"tables nested as deep as allowed around a page of text",
+         times("<table><tr><td>", CHTMLCtrl::kMaxTableNesting) + repeat("Firmware notes, line of text. ", limit - 200) +
+             times("</td></tr></table>", CHTMLCtrl::kMaxTableNesting),
+         true},
+        {"tables nested one deeper than allowed around a few words",
+         times("<table><tr><td>", CHTMLCtrl::kMaxTableNesting + 1) + "x" +
+             times("</td></tr></table>", CHTMLCtrl::kMaxTableNesting + 1),
+         false},
+        // End tags of names the rich text does not match close nothing:
+        // what they seem to close stays open and what follows nests in it.
+        {"a 7 KB page of tables, each closed by end tags of other names",
+         times("<table><tr><td>x</td-></tr-></table->", 7 * 1024 / 38), false},
+        {"a 7 KB page of divisions, each closed by an end tag of another name", times("<div>x</div_x>", 7 * 1024 / 15),
+         false},
+        {"a 7 KB page of list items in bold left open", times("<li><b>x", 7 * 1024 / 8), false},
+        {"a 7 KB page of paragraphs and divisions left open in turn", times("<p>x<div>y", 7 * 1024 / 10), false},
+        {"tables written with blanks after each '<'", times("< table>< tr>< td>x", 60), false},
+        {"cells named by character references, outside any table", times("<t&#100;>x", 1600), false},
+        {"a page of the largest size of paragraphs between stray end tags",
+         repeat("<p>Firmware notes, line of text.</p></span></td></div_x></table>\n", limit), true},
         // Pictures: none comes from a file, each is a placeholder.
         {"5,990 pictures of a missing file", times("<img src=x.png>", 5990), false},
         {"as many pictures of missing files as allowed",

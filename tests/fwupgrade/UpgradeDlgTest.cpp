@@ -573,6 +573,73 @@ TEST(HtmlCtrl, HostilePagesAreShownOrRefused) {
               "<p>This page is not shown: it has more than 6000 elements.</p>");
 }
 
+// The shape is counted as the rich text's parser builds the page: an end tag
+// closes only an open element of exactly its name, and a tag's name is read
+// with the blanks, quotes and character references the parser takes.
+TEST(HtmlCtrl, ShapeNestsElementsAsTheRichTextDoes) {
+    const auto times = [](const std::string& part, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i) out += part;
+        return out;
+    };
+    struct Case {
+        std::string page;
+        int depth;
+        long long cells;
+        int tableDepth;
+    };
+    const Case cases[] = {
+        // End tags of other names close nothing; of the same name, in any
+        // case or with blanks the parser drops, they close.
+        {times("<div>x</div-x>", 3), 3, 0, 0},
+        {times("<div>x</div_>", 3), 3, 0, 0},
+        {times("<div>x</div:a>", 3), 3, 0, 0},
+        {times("<div>x</div\">", 3), 3, 0, 0},
+        {times("<div>x</ div>", 3), 3, 0, 0},
+        {times("<div>x</DIV >", 3), 1, 0, 0},
+        {times("<div>x</div&#32;>", 3), 1, 0, 0},
+        {times("<div>x</div&nbsp;>", 3), 1, 0, 0},
+        {times("<div>x</\"div\">", 3), 1, 0, 0},
+        {times("<table><tr><td>x</td-></tr-></table->", 3), 9, 3, 3},
+        // Stray end tags change nothing.
+        {"</p></td></table><b>x</i></b></b>", 1, 0, 0},
+        // A p ends the p it is in past inline elements, not past a block;
+        // an li ends only the li it is directly in.
+        {"<p><b>x<p>y", 2, 0, 0},
+        {times("<p>x<div>y", 3), 6, 0, 0},
+        {"<ul><li>a<li>b", 2, 0, 0},
+        {times("<li><b>x", 3), 6, 0, 0},
+        // Only br, img, hr and meta hold nothing; other elements nest.
+        {times("<input>", 3), 3, 0, 0},
+        {times("<img src=x><br><hr><meta>", 3), 0, 0, 0},
+        // Names after blanks, in quotes, by numeric character references.
+        {times("< table>< tr>< td>x", 2), 6, 2, 2},
+        {"<\"table\"><tr><td>x", 3, 1, 1},
+        {"<t&#100;>a<T&#x44;>b<&#116;h>c", 3, 3, 1},
+        {"<t&amp;d>x", 1, 0, 0},
+        {"<table/x><tr><td>x<table><tr><td>y", 7, 2, 2},
+        // A cell outside a row is given a table and a row, a row outside a
+        // table a table; a cell goes to the nearest row, out of what is open.
+        {"<td>a<td>b", 3, 2, 1},
+        {"<tr><td>a<tr><td>b", 3, 2, 1},
+        {"<table><tr><td><div><b><td>x", 5, 2, 1},
+        // A tag without a name takes the text to its '>' with it.
+        {"<<table><tr><td>x", 3, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const CHTMLCtrl::PageShape shape = CHTMLCtrl::Shape(c.page);
+        EXPECT_EQ(shape.depth, c.depth);
+        EXPECT_EQ(shape.tableCells, c.cells);
+        EXPECT_EQ(shape.tableDepth, c.tableDepth);
+    }
+    // What is laid out is the page without its scripts: text on both sides
+    // of a script joins where the script is taken out.
+    const std::string joined = times("<ta<script></script>ble><tr><td>", CHTMLCtrl::kMaxTableNesting + 1) + "x";
+    EXPECT_EQ(CHTMLCtrl::ShownHtml(joined), "<p>This page is not shown: its tables nest deeper than " +
+                                                std::to_string(CHTMLCtrl::kMaxTableNesting) + " levels.</p>");
+}
+
 TEST(ExceptionDialog, TextButtonsAndChoice) {
     dltest::App();
     ExceptDlg dlg("Drive at address [3]: Time-out Operation canceled.", 14110, nullptr);
