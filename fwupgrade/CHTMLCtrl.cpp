@@ -300,6 +300,7 @@ struct TableGrid {
     };
     std::vector<Span> taken;  // by column: the cell that took it last
     long long counted = 0;    // what this grid added to the page's count
+    long long weight = 1;     // each cell counts this often: twice the table's it is in
 
     void EndRow() {
         if (rowOpen) columns = std::max(columns, inRow);
@@ -362,14 +363,17 @@ CHTMLCtrl::PageShape CHTMLCtrl::Shape(const std::string& html) {
         open.push_back(name);
         shape.depth = std::max(shape.depth, static_cast<int>(open.size()));
         if (name == "table") {
+            const long long outer = tables.empty() ? 0 : tables.back().weight;
             tables.emplace_back();
             tables.back().openDepth = open.size() - 1;
+            tables.back().weight = outer == 0 ? 1 : 2 * outer;
             shape.tableDepth = std::max(shape.tableDepth, static_cast<int>(tables.size()));
         }
     };
     const auto recount = [&](TableGrid& t) {
-        shape.tableCells += t.Cells() - t.counted;
-        t.counted = t.Cells();
+        const long long cells = t.Cells() * t.weight;
+        shape.tableCells += cells - t.counted;
+        t.counted = cells;
     };
     const size_t n = html.size();
     for (size_t at = html.find('<'); at != std::string::npos && at < n; at = html.find('<', at + 1)) {

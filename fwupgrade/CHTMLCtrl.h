@@ -55,7 +55,9 @@ public:
     // The cells of the grids the tables build: each table is as many rows
     // as it has and as many columns as its widest row, a cell's colspan and
     // rowspan counted (a cell that spans rows takes its columns in the rows
-    // below), nested tables each their own grid.
+    // below), nested tables each their own grid. A table's cells are laid
+    // out again for each table around it, so each cell of a table in a
+    // table counts twice as much as one of the table around it.
     static constexpr int kMaxTableCells = 1500;
     // Tables in tables: the text of a cell is laid out again for each table
     // around it, so the work doubles with each level.
@@ -67,7 +69,7 @@ public:
     struct PageShape {
         int depth = 0;       // how deep the elements nest
         int listItems = 0;   // li elements
-        long long tableCells = 0;  // the cells of the tables' grids
+        long long tableCells = 0;  // the cells of the tables' grids (nested ones weigh more)
         int tableDepth = 0;  // how deep tables nest in tables
         int images = 0;      // img elements
         int elements = 0;    // start tags of every kind

@@ -520,6 +520,10 @@ TEST(HtmlCtrl, RefusedChaptersNameThemselvesAndTheReason) {
          "<p>The chapter \"Notes &amp; fixes\" is not shown: its tables have more than 1500 cells, spans counted.</p>"},
         // A cell taking rows takes its columns in them: 3 rows of 3 columns.
         {"<table><tr><td rowspan=3>a<td>b<tr><td>c<td>d<tr><td>e<td>f</table>", nullptr},
+        // The cells of a table in three tables count eight times each.
+        {times("<table><tr><td>", 3) + "<table>" + times("<tr><td>a<td>b", 90) + "</table>", nullptr},
+        {times("<table><tr><td>", 3) + "<table>" + times("<tr><td>a<td>b", 100) + "</table>",
+         "<p>The chapter \"Notes &amp; fixes\" is not shown: its tables have more than 1500 cells, spans counted.</p>"},
         {times("<img src=x>", CHTMLCtrl::kMaxImages + 1),
          "<p>The chapter \"Notes &amp; fixes\" is not shown: it has more than 1000 pictures.</p>"},
     };
@@ -585,7 +589,7 @@ TEST(HtmlCtrl, ShapeNestsElementsAsTheRichTextDoes) {
     struct Case {
         std::string page;
         int depth;
-        long long cells;
+        long long cells;  // a cell of a table in a table counts twice
         int tableDepth;
     };
     const Case cases[] = {
@@ -600,7 +604,7 @@ TEST(HtmlCtrl, ShapeNestsElementsAsTheRichTextDoes) {
         {times("<div>x</div&#32;>", 3), 1, 0, 0},
         {times("<div>x</div&nbsp;>", 3), 1, 0, 0},
         {times("<div>x</\"div\">", 3), 1, 0, 0},
-        {times("<table><tr><td>x</td-></tr-></table->", 3), 9, 3, 3},
+        {times("<table><tr><td>x</td-></tr-></table->", 3), 9, 1 + 2 + 4, 3},
         // Stray end tags change nothing.
         {"</p></td></table><b>x</i></b></b>", 1, 0, 0},
         // A p ends the p it is in past inline elements, not past a block;
@@ -613,11 +617,11 @@ TEST(HtmlCtrl, ShapeNestsElementsAsTheRichTextDoes) {
         {times("<input>", 3), 3, 0, 0},
         {times("<img src=x><br><hr><meta>", 3), 0, 0, 0},
         // Names after blanks, in quotes, by numeric character references.
-        {times("< table>< tr>< td>x", 2), 6, 2, 2},
+        {times("< table>< tr>< td>x", 2), 6, 1 + 2, 2},
         {"<\"table\"><tr><td>x", 3, 1, 1},
         {"<t&#100;>a<T&#x44;>b<&#116;h>c", 3, 3, 1},
         {"<t&amp;d>x", 1, 0, 0},
-        {"<table/x><tr><td>x<table><tr><td>y", 7, 2, 2},
+        {"<table/x><tr><td>x<table><tr><td>y", 7, 1 + 2, 2},
         // A cell outside a row is given a table and a row, a row outside a
         // table a table; a cell goes to the nearest row, out of what is open.
         {"<td>a<td>b", 3, 2, 1},
