@@ -375,8 +375,18 @@ CHTMLCtrl::PageShape CHTMLCtrl::Shape(const std::string& html) {
         shape.tableCells += cells - t.counted;
         t.counted = cells;
     };
+    // The page's bytes, each counted once for the innermost table it is in
+    // and twice more for each table around that.
+    size_t weighed = 0;
+    const auto weigh = [&](size_t to) {
+        const long long weight = tables.empty() ? 1 : tables.back().weight;
+        shape.weightedBytes += static_cast<long long>(to - weighed) * weight;
+        weighed = to;
+    };
     const size_t n = html.size();
     for (size_t at = html.find('<'); at != std::string::npos && at < n; at = html.find('<', at + 1)) {
+        weigh(at);
+        if (shape.weightedBytes > static_cast<long long>(kMaxPageBytes)) return shape;
         size_t p = at + 1;
         while (p < n && IsBlank(html[p])) ++p;
         if (p < n && html[p] == '!') {
@@ -470,12 +480,16 @@ CHTMLCtrl::PageShape CHTMLCtrl::Shape(const std::string& html) {
         if (end == std::string::npos) break;
         at = end;
     }
+    weigh(n);
     return shape;
 }
 
 std::string CHTMLCtrl::PastBounds(const std::string& html) {
     if (html.size() > kMaxPageBytes) return "it is larger than " + std::to_string(kMaxPageBytes / 1024) + " KB";
     const PageShape shape = Shape(html);
+    if (shape.weightedBytes > static_cast<long long>(kMaxPageBytes))
+        return "it is larger than " + std::to_string(kMaxPageBytes / 1024) +
+               " KB, what is in a table in a table counted twice";
     if (shape.depth > kMaxNesting) return "its elements nest deeper than " + std::to_string(kMaxNesting) + " levels";
     if (shape.listItems > kMaxListItems) return "it has more than " + std::to_string(kMaxListItems) + " list items";
     if (shape.tableCells > kMaxTableCells)

@@ -49,6 +49,8 @@ public:
     // and with its pictures, so a page (a firmware image's chapters come from
     // outside) is shown only within these bounds; past them a short notice
     // stands in its place, with the chapter's name and the reason.
+    // (What is in a table in a table counts twice toward it, and so on for
+    // each table around: it is laid out again for each.)
     static constexpr size_t kMaxPageBytes = 128 * 1024;
     static constexpr int kMaxNesting = 48;
     static constexpr int kMaxListItems = 1000;
@@ -71,6 +73,7 @@ public:
         int listItems = 0;   // li elements
         long long tableCells = 0;  // the cells of the tables' grids (nested ones weigh more)
         int tableDepth = 0;  // how deep tables nest in tables
+        long long weightedBytes = 0;  // the page's bytes, those in tables in tables counted more
         int images = 0;      // img elements
         int elements = 0;    // start tags of every kind
     };

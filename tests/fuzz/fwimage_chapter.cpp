@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string shown = CHTMLCtrl::ShownHtml(page);
     // What is laid out is within the bounds.
     const CHTMLCtrl::PageShape shape = CHTMLCtrl::Shape(shown);
-    if (shown.size() > CHTMLCtrl::kMaxPageBytes || shape.depth > CHTMLCtrl::kMaxNesting ||
+    const auto bytes = static_cast<long long>(CHTMLCtrl::kMaxPageBytes);
+    if (shape.weightedBytes > bytes || shape.depth > CHTMLCtrl::kMaxNesting ||
         shape.listItems > CHTMLCtrl::kMaxListItems || shape.tableCells > CHTMLCtrl::kMaxTableCells ||
         shape.tableDepth > CHTMLCtrl::kMaxTableNesting || shape.images > CHTMLCtrl::kMaxImages ||
         shape.elements > CHTMLCtrl::kMaxElements)

@@ -79,10 +79,21 @@ inline std::vector<HostilePage> HostilePages() {
         {"tables nested 10 deep, each cell 200 columns wide",
          times("<table><tr><td colspan=200>", 10) + "x" + times("</td></tr></table>", 10), false},
         // Tables in tables lay their cells' text out again at each level.
+        {"tables nested as deep as allowed around as much text as allowed",
+         times("<table><tr><td>", CHTMLCtrl::kMaxTableNesting) +
+             repeat("Firmware notes, line of text. ", limit / (1 << (CHTMLCtrl::kMaxTableNesting - 1)) - 200) +
+             times("</td></tr></table>", CHTMLCtrl::kMaxTableNesting),
+         true},
         {"tables nested as deep as allowed around a page of text",
          times("<table><tr><td>", CHTMLCtrl::kMaxTableNesting) + repeat("Firmware notes, line of text. ", limit - 200) +
              times("</td></tr></table>", CHTMLCtrl::kMaxTableNesting),
-         true},
+         false},
+        {"a table in a table around a page of text",
+         "<table><tr><td><table><tr><td>" + repeat("Firmware notes, line of text. ", limit - 200) +
+             "</td></tr></table></td></tr></table>",
+         false},
+        {"a table around a page of text",
+         "<table><tr><td>" + repeat("Firmware notes, line of text. ", limit - 200) + "</td></tr></table>", true},
         {"tables nested one deeper than allowed around a few words",
          times("<table><tr><td>", CHTMLCtrl::kMaxTableNesting + 1) + "x" +
              times("</td></tr></table>", CHTMLCtrl::kMaxTableNesting + 1),

@@ -520,6 +520,11 @@ TEST(HtmlCtrl, RefusedChaptersNameThemselvesAndTheReason) {
          "<p>The chapter \"Notes &amp; fixes\" is not shown: its tables have more than 1500 cells, spans counted.</p>"},
         // A cell taking rows takes its columns in them: 3 rows of 3 columns.
         {"<table><tr><td rowspan=3>a<td>b<tr><td>c<td>d<tr><td>e<td>f</table>", nullptr},
+        // What is in a table in a table counts twice toward the page's size.
+        {"<table><tr><td><table><tr><td>" + std::string(CHTMLCtrl::kMaxPageBytes / 2 - 100, 'x'), nullptr},
+        {"<table><tr><td><table><tr><td>" + std::string(CHTMLCtrl::kMaxPageBytes / 2, 'x'),
+         "<p>The chapter \"Notes &amp; fixes\" is not shown: it is larger than 128 KB, what is in a table in a table "
+         "counted twice.</p>"},
         // The cells of a table in three tables count eight times each.
         {times("<table><tr><td>", 3) + "<table>" + times("<tr><td>a<td>b", 90) + "</table>", nullptr},
         {times("<table><tr><td>", 3) + "<table>" + times("<tr><td>a<td>b", 100) + "</table>",
