@@ -14,6 +14,8 @@
 #include "trace/TraceFilter.h"
 #include "trace/tqlTraceDlg.h"
 
+#include <QString>
+
 #include <algorithm>
 
 CALDX_IMPLEMENT_DYNAMIC(QdDoc, CDocument)
@@ -114,6 +116,20 @@ void QdDoc::DisconnectFromDevice(BOOL warn) {
 }
 
 BOOL QdDoc::GetProductRevInfoFileName(std::string&) { return FALSE; }
+
+std::string QdDoc::SafeFileName(const std::string& stored) {
+    // A fixed-width text field ends at its first zero.
+    std::string text = stored.substr(0, stored.find('\0'));
+    const size_t cut = text.find_last_of("/\\:");
+    if (cut != std::string::npos) text.erase(0, cut + 1);
+    QString name;
+    for (const QChar c : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())))
+        if (c.category() != QChar::Other_Control && c != QChar::LineSeparator && c != QChar::ParagraphSeparator)
+            name += c;
+    name = name.trimmed();
+    if (name == QLatin1String(".") || name == QLatin1String("..")) return {};
+    return name.toUtf8().toStdString();
+}
 BOOL QdDoc::GetProductRevInfoFilePath(std::string&) { return FALSE; }
 BOOL QdDoc::BatchTest(int, BOOL, BOOL, int) { return TRUE; }
 void QdDoc::SetBatchTestRunning(BOOL) {}

@@ -65,8 +65,17 @@ public:
     virtual void OnDownload() = 0;                                     // 15
     virtual void UpdateControls() = 0;                                 // 16
     virtual void GetHelpFileName(std::string& name) = 0;               // 17
+    // The project file name the device keeps, made safe to show and to save
+    // under (SafeFileName); FALSE when it keeps none.
     virtual BOOL GetProductRevInfoFileName(std::string& name);         // 18
+    // The text the device keeps, as it keeps it: never a place to save to.
     virtual BOOL GetProductRevInfoFilePath(std::string& path);         // 19
+    // A file name that a device or a file gave, fit to title a project and to
+    // be saved under in the user's own folder: the text up to a NUL, its last
+    // path component, without control characters and surrounding blanks,
+    // invalid UTF-8 replaced; empty when nothing is left or it names a
+    // folder ("." or "..").
+    static std::string SafeFileName(const std::string& stored);
     virtual BOOL BatchTest(int execute, BOOL ignoreFaults, BOOL stopOnError, int pollWaitMs);  // 20
     virtual void SetBatchTestRunning(BOOL running);                    // 21
     virtual void LoadArrayBatchTestSets(CStringArray& sets);           // 22

@@ -3,6 +3,8 @@
 #include "appframe/QdDoc.h"
 #include "platform/gui/CMDIChildWnd.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/qtext.h"
+#include "trace/Utils.h"
 
 #include <cstdio>
 
@@ -78,11 +80,18 @@ CDocument* QdMultiDocTemplate::UploadDocumentFile(DWORD address, StatusWnd& prog
     char buf[32];
     std::snprintf(buf, sizeof buf, "Uploaded #%u", n);
     title = buf;
+    // Titled by the project file name the device keeps, and offered to be
+    // saved under it in the user's folder: a folder the device names (a
+    // path kept from another computer, or one that climbs out) is never one
+    // to write to.
     std::string name;
-    if (doc->GetProductRevInfoFileName(name)) {
-        title = name;
-        std::string path;
-        if (doc->GetProductRevInfoFilePath(path)) doc->SetPathName(path, FALSE);
+    if (doc->GetProductRevInfoFileName(name)) name = QdDoc::SafeFileName(name);
+    if (!name.empty()) {
+        // A file's name as the file system holds it, shown as titles show it.
+        title = plat::PathText(name);
+        std::string folder;
+        GetUserHomeDir_DefaultToExe(folder);
+        doc->SetPathName(folder + name, FALSE);
     }
     doc->SetTitle(title);
     InitialUpdateFrame(frame, doc, TRUE);

@@ -369,6 +369,7 @@ DevInfo* CTransportLayer::GetDeviceInfo(UINT id) {
     WORD rc = 0xFFFF;
     if (MbModbus* master = GetModbus())
         rc = MbDeviceIdentity::Read(*master, static_cast<int>(id), MbCatalog::kIdentityBlockWords, block);
+    m_nIdentityResult = rc;
     if (rc != 0) {
         char problem[160];
         std::snprintf(problem, sizeof problem,

@@ -83,6 +83,9 @@ public:
     // The outcome of the calling thread's last exchange: the registry thread
     // and the stream thread share the transport, and each sees its own.
     std::string GetLastReportError() const { return m_strLastReportError; }
+    // The result code of the calling thread's last identity read by Modbus
+    // (GetDeviceInfo): 0 when it was read, 0xFFFF when no line was open.
+    WORD LastIdentityResult() const { return static_cast<WORD>(m_nIdentityResult.Get()); }
     void ClearRetriesExecuted() { m_nRetriesExecuted = 0; }
     int GetRetriesExecuted_CTransportLayer() const { return m_nRetriesExecuted; }
     int GetDisconnectPhase() const { return m_eDisconnectPhase; }
@@ -176,6 +179,7 @@ protected:
     // Set when the thread's last failed parameter read was refused by the
     // device (it answered, with a bad status or length) rather than lost.
     plat::PerThread<bool> m_bLastFailureWasRefusal;
+    plat::PerThread<int> m_nIdentityResult;
 
 private:
     struct UseState;

@@ -388,9 +388,11 @@ HRESULT cKor3Transport::SendRegistryPacket(const std::vector<BYTE>& message, std
     ModbusUse use(*this);
     if (!GetModbus()) {
         m_strLastReportError = "Internal Error: Modbus port not defined";
+        _KeepStreamFault(StreamFault::Lost, "ERR_COM_CLOSED");
         return E_FAIL;
     }
     tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[cKor3Transport::SendRegistryPacket]- Enter");
+    _KeepStreamFault(StreamFault::None, {});
     TransferBusy busy(*this,
                       "[cKor3Transport::SendRegistryPacket]Error: m_bTransferBusy flag set after 5 seconds, still waiting");
 
@@ -461,6 +463,7 @@ restart:
                 tqlTraceDlg::PostMsgWithFilter(TRACE_CMP, "[cKor3Transport::SendRegistryPacket]More data to receive");
                 if (++continuations > kMaxContinuations) {
                     m_strLastReportError = "Registry Stream reply never ended";
+                    _KeepStreamFault(StreamFault::WrongAnswer, "reply: it never ends");
                     tqlTraceDlg::PostMsg("[cKor3Transport::SendRegistryPacket]Error: more than %d continuation packets",
                                          kMaxContinuations);
                     return E_FAIL;
@@ -522,6 +525,39 @@ bool cKor3Transport::_TakeRestartAnswer(const MbModbus::Ahead& restart) {
     return false;
 }
 
+void cKor3Transport::_KeepStreamFault(StreamFault fault, std::string detail) {
+    m_eStreamFault = static_cast<int>(fault);
+    m_strStreamFault = std::move(detail);
+}
+
+cKor3Transport::StreamFailure cKor3Transport::FailureOfCode(WORD code) {
+    // A Modbus exception reply: the device answered and refused.
+    static const struct {
+        WORD code;
+        const char* name;
+    } kExceptions[] = {{0x8001, "illegal function"},     {0x8002, "illegal data address"},
+                       {0x8003, "illegal data value"},   {0x8004, "server device failure"},
+                       {0x8005, "acknowledge"},          {0x8006, "server device busy"},
+                       {0x800A, "gateway path unavailable"}};
+    for (const auto& e : kExceptions)
+        if (e.code == code) {
+            char text[80];
+            std::snprintf(text, sizeof text, "exception %u, %s", static_cast<unsigned>(code & 0xFF), e.name);
+            return {StreamFault::Refused, text};
+        }
+    switch (code) {
+        case 0: return {};
+        case 2: return {StreamFault::WrongAnswer, "reply: it answers another request"};
+        case 3: return {StreamFault::WrongAnswer, "check sum: the reply came garbled"};
+        default: return {StreamFault::Lost, CodeName(code)};
+    }
+}
+
+void cKor3Transport::_KeepStreamFault(WORD code) {
+    StreamFailure failure = FailureOfCode(code);
+    _KeepStreamFault(failure.fault, std::move(failure.detail));
+}
+
 HRESULT cKor3Transport::_SendRegistryPacket(std::vector<BYTE>& packet, BYTE length, std::vector<BYTE>& reply,
                                             const std::vector<BYTE>* restartAhead) {
     if (!m_bRegistrySupported) return E_FAIL;
@@ -529,6 +565,7 @@ HRESULT cKor3Transport::_SendRegistryPacket(std::vector<BYTE>& packet, BYTE leng
     ModbusUse use(*this);
     if (!GetModbus()) {
         _ReportError("ERR_COM_CLOSED", 1, tries);
+        _KeepStreamFault(StreamFault::Lost, "ERR_COM_CLOSED");
         return E_FAIL;
     }
     const size_t header = m_bUseCmp ? kCmpStreamHeader : StreamBlock::kFrameHeaderSize;
@@ -582,6 +619,10 @@ HRESULT cKor3Transport::_SendRegistryPacket(std::vector<BYTE>& packet, BYTE leng
                 tqlTraceDlg::PostMsg(
                     "[cKor3Transport::_SendRegistryPacket]TCP: Message lengths do not match!  Header said %d, but received %d bytes\n",
                     static_cast<int>(header), static_cast<int>(got));
+                char text[96];
+                std::snprintf(text, sizeof text, "size: %d bytes, shorter than a block's header of %d",
+                              static_cast<int>(got), static_cast<int>(header));
+                _KeepStreamFault(StreamFault::WrongAnswer, text);
                 return E_FAIL;
             }
             const BYTE id1 = buffer[header - 3], id2 = buffer[header - 2], size = buffer[header - 1];
@@ -590,12 +631,20 @@ HRESULT cKor3Transport::_SendRegistryPacket(std::vector<BYTE>& packet, BYTE leng
                 tqlTraceDlg::PostMsg(
                     "[cKor3Transport::_SendRegistryPacket]TCP: MESSAGE OUT OF SYNC!!!\n--->Expected %2.2X. Got %2.2X, %2.2X\n",
                     expected, id1, id2);
+                char text[96];
+                std::snprintf(text, sizeof text, "block id: %u and %u to block %u", static_cast<unsigned>(id1),
+                              static_cast<unsigned>(id2), static_cast<unsigned>(expected));
+                _KeepStreamFault(StreamFault::WrongAnswer, text);
                 return 1001;
             }
             if (size != got - header) {
                 tqlTraceDlg::PostMsg(
                     "[cKor3Transport::_SendRegistryPacket]TCP: Message lengths do not match!  Header said %d, but received %d bytes\n",
                     size, static_cast<int>(got - header));
+                char text[96];
+                std::snprintf(text, sizeof text, "size: its header says %d bytes, %d came", static_cast<int>(size),
+                              static_cast<int>(got - header));
+                _KeepStreamFault(StreamFault::WrongAnswer, text);
                 return E_FAIL;
             }
             reply.insert(reply.end(), buffer.begin() + header, buffer.begin() + got);
@@ -616,6 +665,8 @@ HRESULT cKor3Transport::_SendRegistryPacket(std::vector<BYTE>& packet, BYTE leng
         tqlTraceDlg::PostMsg(
             "[cKor3Transport::_SendRegistryPacket]Error: Invalid transfer of Registry Packet\n - Retries exhausted(total retires executed %d)",
             m_nRetriesExecuted.Get());
+    if (GetModbus()) _KeepStreamFault(code);
+    else _KeepStreamFault(StreamFault::Lost, "ERR_COM_CLOSED");
     return E_FAIL;
 }
 

@@ -54,6 +54,19 @@ public:
 
     // Registry stream messages.
     HRESULT SendRegistryPacket(const std::vector<BYTE>& message, std::vector<BYTE>& reply);
+    // What ended the calling thread's last registry message that failed: the
+    // line (no answer, the port or socket gone), the device's refusal (a
+    // Modbus exception reply) or an answer that was not the one asked for
+    // (a wrong size or block id, a garbled frame). The detail names it for
+    // a person, for example "exception 2, illegal data address".
+    enum class StreamFault { None, Lost, Refused, WrongAnswer };
+    struct StreamFailure {
+        StreamFault fault = StreamFault::None;
+        std::string detail;
+    };
+    StreamFailure LastStreamFailure() const { return {static_cast<StreamFault>(m_eStreamFault.Get()), m_strStreamFault}; }
+    // The failure an exchange's result code tells (0: none).
+    static StreamFailure FailureOfCode(WORD code);
     BOOL ResetStreamIds();
     // The same restart, left out while the numbering is known in step: the
     // last message on this connection had its whole reply, in step, and no
@@ -179,6 +192,13 @@ protected:
     int m_nPrioritySetCount = 0;
 
 private:
+    // The calling thread's last registry message failed so (LastStreamFailure).
+    void _KeepStreamFault(StreamFault fault, std::string detail);
+    // The same for an exchange that ended with this result code.
+    void _KeepStreamFault(WORD code);
+    plat::PerThread<int> m_eStreamFault;
+    plat::PerThread<std::string> m_strStreamFault;
+
     [[noreturn]] void _FailParameter(const char* problemFormat, const char* source, const char* solution,
                                      int a, int b, int c, const std::string& detail, bool withSlot);
     // Sends one CMP command of class 1; true when a reply of at least 8

@@ -293,6 +293,7 @@ CTransportLayer::enumStatus cKor3Transport::_PostConnect() {
 
 DevInfo* cKor3Transport::GetDeviceInfo(UINT modbusId) {
     if (!m_bUseCmp) return CTransportLayer::GetDeviceInfo(modbusId);
+    m_nIdentityResult = 0;
     // A use of the master first, then the transfer lock, in the order every
     // multi-message operation takes them: a disconnect that waits for the
     // uses to end can then never stand between the two. Both guards are

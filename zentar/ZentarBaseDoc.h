@@ -247,7 +247,10 @@ public:
     // product subgroup; else 0.
     RegTypeEnum _GetRegTypeEnum(DWORD code) const;
     BOOL _OpenFile(const char* path);
+    // Keeps the project's file name in ProductRevInfo.FileName, as much of
+    // the path as the drive holds (_FileNameForTheDevice).
     BOOL _SetUserFileName(const std::string& path);
+    std::string _FileNameForTheDevice(const std::string& path);
     // The bytes of ProductRevInfo.FileName.
     BOOL _GetBlobUserFileName(std::vector<BYTE>& bytes);
     BOOL _InformSubscribersBlobUserFileName();
@@ -482,6 +485,11 @@ protected:
     // and the settings to check for the line it tried (the serial port's
     // for a serial line, the Ethernet address for Modbus TCP).
     CDisconnectException _ConnectFailed() const;
+    // Ends a failed upload or download (download TRUE) with what the device
+    // did: it refused, it answered with a wrong size or block id (a box of
+    // its own, then CDisconnectException2), or else it was disconnected
+    // (CDisconnectException with the transfer's message).
+    [[noreturn]] void _ThrowTransferFailure(bool download) const;
     // The first steps of a download: the progress window, the connection,
     // the registry's polling held off and the line quiet. Throws the
     // disconnect exception when the device cannot be reached.

@@ -25,6 +25,7 @@
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarTransferTrace.h"
 #include "zentar/cBaseStream.h"
+#include "zentar/cKor3Stream.h"
 
 #include <chrono>
 #include <cstddef>
@@ -135,6 +136,7 @@ BOOL ZentarBaseDoc::Download() {
     if (!transfer.Acquired() || !m_pRegistry) return FALSE;
     m_downloadFromSaved = !IsProjectModified();
     m_pRegistry->SetSuppressGoOffline(0);
+    if (auto* stream = dynamic_cast<cKor3Stream*>(m_pStream)) stream->ClearLinkFailure();
     BOOL result = FALSE;
     CDWordArray addresses;
     std::unique_ptr<StatusWnd> progress;
@@ -188,7 +190,7 @@ BOOL ZentarBaseDoc::Download() {
         show(Text(14394));
         if (!IsConnected()) {
             TransferTrace("%s Exception thrown - not connected", kDownloadTrace);
-            throw CDisconnectException(14182, 14183);
+            _ThrowTransferFailure(true);
         }
         TransferTrace("%s - get drive type", kDownloadTrace);
         DWORD code = 0;
@@ -261,7 +263,7 @@ BOOL ZentarBaseDoc::Download() {
         DevInfo info;
         if (!GetDeviceInfo(addresses.front(), info)) {
             TransferTrace("%s Exception thrown - the device identity could not be read", kDownloadTrace);
-            throw CDisconnectException(14182, 14183);
+            _ThrowTransferFailure(true);
         }
         const WORD o2 = info.GetOption2ID(), o3 = info.GetOption3ID();
         const BOOL DN = (o2 & 0x02) && (o3 & 0x01);
@@ -357,13 +359,13 @@ BOOL ZentarBaseDoc::Download() {
                               "ERROR, For Vireo the interface revision must be at least 18.  The Interface revision = %d", M);
                 TransferTrace("%s%s", kDownloadTrace, text);
                 plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
-                throw CDisconnectException(14182, 14183);
+                _ThrowTransferFailure(true);
             }
             TransferTrace("%s - recreating registry", kDownloadTrace);
             if (FAILED(m_pRegistry->Recreate(m_regType, static_cast<RevEnum>(M), B, 1))) {
                 UpdateAllViews(nullptr, kHintRegistryChanged);
                 TransferTrace("%s Exception Thrown - Registry failed to convert to new interface rev.", kDownloadTrace);
-                throw CDisconnectException(14182, 14183);
+                _ThrowTransferFailure(true);
             }
             UpdateAllViews(nullptr, kHintRegistryChanged);
             TransferTrace("%sFYI Registry conversion completed.", kDownloadTrace);
@@ -385,7 +387,7 @@ BOOL ZentarBaseDoc::Download() {
             motionCheck.clear();
             if (!m_pStream || m_pStream->OpenStream() != 0) {
                 TransferTrace("%sException Thrown- failed to re-establish the connection to Kor3/4.", kDownloadTrace);
-                throw CDisconnectException(14182, 14183);
+                _ThrowTransferFailure(true);
             }
         }
         m_pRegistry->SetOnlineStatus(1);
@@ -428,14 +430,13 @@ BOOL ZentarBaseDoc::Download() {
             m_registry.KeepPreDownloadTestReads(std::move(motionCheck));
         if (FAILED(m_pRegistry->Download(progress.get()))) {
             if (tracing) m_pRegistry->SetTracing(0, "");
-            WarningBox(14182, 14183);
             TransferTrace("%sException Thrown - Download failed", kDownloadTrace);
-            throw CDisconnectException2();
+            _ThrowTransferFailure(true);
         }
         if (tracing) m_pRegistry->SetTracing(0, "");
         show(Text(14371));
         UpdateAllViews(nullptr, 0);
-        if (!IsConnected()) throw CDisconnectException(14182, 14183);
+        if (!IsConnected()) _ThrowTransferFailure(true);
 
         // Reboot and reconnect.
         TransferTrace("%s - REBOOT", kDownloadTrace);
@@ -490,6 +491,30 @@ BOOL ZentarBaseDoc::Download() {
     return _EndDownload(result, progress, polling, kDownloadTrace);
 }
 
+void ZentarBaseDoc::_ThrowTransferFailure(bool download) const {
+    const UINT problem = download ? 14182 : 14184, solution = download ? 14183 : 14185;
+    auto* stream = dynamic_cast<cKor3Stream*>(m_pStream);
+    const cKor3Transport::StreamFailure failure = stream ? stream->LastLinkFailure() : cKor3Transport::StreamFailure{};
+    // A line that went, or a failure that no answer of the device explains:
+    // the device was disconnected.
+    const std::string what = download ? "download" : "upload";
+    std::string text;
+    const char* hint = nullptr;
+    if (failure.fault == cKor3Transport::StreamFault::Refused) {
+        text = "The device refused the " + what + " (" + failure.detail + ").";
+        hint = "Check that the project is meant for this drive and its firmware, then try again.";
+    } else if (failure.fault == cKor3Transport::StreamFault::WrongAnswer) {
+        text = "During the " + what + " the device answered with a wrong " + failure.detail + ".";
+        hint = "Check that no other device answers at the drive's address and that the line is sound, then try again.";
+    } else {
+        throw CDisconnectException(problem, solution);
+    }
+    text += "  The " + what + " was not completed.";
+    TransferTrace("[ZentarBaseDoc::%s] %s", download ? "Download" : "Upload", text.c_str());
+    WarningBox(text.c_str(), problem, hint);
+    throw CDisconnectException2();
+}
+
 CDisconnectException ZentarBaseDoc::_ConnectFailed() const {
     const bool tcp = m_pStream && (m_pStream->m_open.method & 0xFF) == StreamOpenRecord::METHOD_TCP;
     // 14567: "Check you tql_Kor3.ini file settings, Verify your PC COM port
@@ -509,7 +534,7 @@ void ZentarBaseDoc::_OpenQuietLine(std::unique_ptr<StatusWnd>& progress, std::un
     }
     polling = std::make_unique<PollingSuspension>(m_pRegistry, "Download");
     // Nothing may be sent while the line still carries other traffic.
-    if (!_WaitForIdleStream(progress.get())) throw CDisconnectException(14182, 14183);
+    if (!_WaitForIdleStream(progress.get())) _ThrowTransferFailure(true);
 }
 
 void ZentarBaseDoc::_SendPagesToRegistry(bool stampSerialEE) {

@@ -11,6 +11,7 @@
 #include "trace/tqlTraceDlg.h"
 #include "zentar/VariantValue.h"
 #include "zentar/ZentarBaseDoc.h"
+#include "zentar/cKor3Stream.h"
 #include "zentar/ZentarTransferTrace.h"
 #include "zentar/cBaseStream.h"
 
@@ -68,6 +69,15 @@ BOOL ZentarBaseDoc::GetDeviceInfo(DWORD address, DevInfo& info) {
         return TRUE;
     } catch (const CDisconnectExceptionBase& e) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::GetDeviceInfo] %s", e.what());
+        // A device that answered the read, but not with its identity, is
+        // not told as lost by the transfer that asked.
+        if (auto* stream = dynamic_cast<cKor3Stream*>(m_pStream)) {
+            const cKor3Transport::StreamFailure failure =
+                cKor3Transport::FailureOfCode(m_pStream->m_pTransport->LastIdentityResult());
+            if (failure.fault == cKor3Transport::StreamFault::Refused ||
+                failure.fault == cKor3Transport::StreamFault::WrongAnswer)
+                stream->KeepLinkFailure(failure);
+        }
         return FALSE;
     }
 }

@@ -3,6 +3,7 @@
 // registry for the device.
 #include "commhub/CDefaults.h"
 #include "corelib/IRegistry.h"
+#include "corelib/TqlVariantNumber.h"
 #include "drivelink/DisconnectException.h"
 #include "platform/gui/CMDIChildWnd.h"
 #include "platform/gui/CMultiDocTemplate.h"
@@ -311,9 +312,27 @@ BOOL ZentarBaseDoc::_GetBlobUserFileName(std::vector<BYTE>& bytes) {
     return TRUE;
 }
 
-BOOL ZentarBaseDoc::_SetUserFileName(const std::string& path) {
+std::string ZentarBaseDoc::_FileNameForTheDevice(const std::string& path) {
+    // The drive holds the name in a field of a few dozen characters and a
+    // project's path seldom fits: a path it would cut keeps the file name
+    // only, and a file name it would cut leaves the field empty (a cut name
+    // names another file, and a cut path a folder).
+    TqlVariant limit;
+    long most = 0;
+    if (m_pRegistry && m_pRegistry->GetAttribute(kFileNameAddress, ATTR_Max, limit) == S_OK) most = tqlv::ToLong(limit);
+    // Kept padded with a blank to an even length.
+    const auto fits = [most](const std::string& text) {
+        return most <= 0 || text.size() + text.size() % 2 <= static_cast<size_t>(most);
+    };
+    if (fits(path)) return path;
+    const std::string file = path.substr(path.find_last_of('/') + 1);
+    return fits(file) ? file : std::string();
+}
+
+BOOL ZentarBaseDoc::_SetUserFileName(const std::string& fullPath) {
+    const std::string path = _FileNameForTheDevice(fullPath);
     std::string stored;
-    if (GetProductRevInfoFilePath(stored) && stored == path) return TRUE;
+    if (GetProductRevInfoFilePath(stored) ? stored == path : path.empty()) return TRUE;
     if (!m_pRegistry) return FALSE;
     TqlVariant v;
     if (m_pRegistry->GetAttribute(kFileNameAddress, ATTR_cvxValue, v) != S_OK) return FALSE;
@@ -355,7 +374,6 @@ BOOL ZentarBaseDoc::GetProductRevInfoFilePath(std::string& path) {
 BOOL ZentarBaseDoc::GetProductRevInfoFileName(std::string& name) {
     std::string path;
     if (!GetProductRevInfoFilePath(path)) return FALSE;
-    const size_t cut = path.find_last_of("\\:/");
-    name = cut == std::string::npos || cut + 1 == path.size() ? path : path.substr(cut + 1);
-    return TRUE;
+    name = SafeFileName(path);
+    return name.empty() ? FALSE : TRUE;
 }

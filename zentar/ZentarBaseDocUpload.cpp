@@ -21,6 +21,7 @@
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarTransferTrace.h"
 #include "zentar/cBaseStream.h"
+#include "zentar/cKor3Stream.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -188,6 +189,7 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
     }
     TransferScope transfer(*this);
     if (!transfer.Acquired()) return FALSE;
+    if (auto* stream = dynamic_cast<cKor3Stream*>(m_pStream)) stream->ClearLinkFailure();
     std::unique_ptr<PollingSuspension> polling;
     bool tracing = false;
     const auto show = [&](const std::string& text) { progress.SetMessage(text); };
@@ -203,7 +205,7 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         } else {
             polling = std::make_unique<PollingSuspension>(m_pRegistry, "Upload");
         }
-        if (!_WaitForIdleStream(&progress)) throw CDisconnectException(14184, 14185);
+        if (!_WaitForIdleStream(&progress)) _ThrowTransferFailure(false);
 
         TransferTrace("%s - Checking device interface rev", kUploadTrace);
         show(LoadMessageString(14393));
@@ -219,7 +221,7 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         show(LoadMessageString(14394));
         if (!IsConnected()) {
             TransferTrace("%s Exception thrown - device not connected", kUploadTrace);
-            throw CDisconnectException(14184, 14185);
+            _ThrowTransferFailure(false);
         }
         DWORD code = 0;
         if (!GetDriveTypeA(code, addresses)) {
@@ -239,7 +241,7 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
             WarningBox(text.c_str(), 14091, 14092);
             throw CDisconnectException2();
         }
-        if (!IsConnected()) throw CDisconnectException(14184, 14185);
+        if (!IsConnected()) _ThrowTransferFailure(false);
         if (restoreViews) UpdateAllViews(nullptr, kHintRegistryChanging);
 
         RevEnum appM = REV_0;
@@ -258,7 +260,7 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         if (const std::string refused = _CheckDeviceRevision(kUploadTrace, M, appM, appB, &riders); !refused.empty()) {
             TransferTrace("%s%s", kUploadTrace, refused.c_str());
             plat::MessageBox(refused, {}, MB_OK | MB_ICONWARNING);
-            throw CDisconnectException(14184, 14185);
+            _ThrowTransferFailure(false);
         }
         TransferTrace("%s - Attach registry to stream", kUploadTrace);
         if (IsConnected()) m_pRegistry->SetOnlineStatus(0);
@@ -267,13 +269,13 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
         if (M != static_cast<int>(appM) || B != appB || devType != m_regType) {
             show("Reloading Registry...");
             TransferTrace("%s - Converting the registry", kUploadTrace);
-            if (FAILED(m_pRegistry->Recreate(devType, static_cast<RevEnum>(M), B, 1))) throw CDisconnectException(14184, 14185);
+            if (FAILED(m_pRegistry->Recreate(devType, static_cast<RevEnum>(M), B, 1))) _ThrowTransferFailure(false);
         }
-        if (!_SetAddress(addresses.front())) throw CDisconnectException(14184, 14185);
+        if (!_SetAddress(addresses.front())) _ThrowTransferFailure(false);
         if (IsConnected() != 1) {
             // A new connection: what was read on the old one is asked again.
             riders.clear();
-            if (!m_pStream || m_pStream->OpenStream() != 0) throw CDisconnectException(14184, 14185);
+            if (!m_pStream || m_pStream->OpenStream() != 0) _ThrowTransferFailure(false);
         }
         m_pRegistry->SetOnlineStatus(1);
         m_pRegistry->SetOnlineStatus(1);
@@ -284,7 +286,7 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
                 v = riders[0].value;
             else if (m_pRegistry->ReadDirect(kUploadPreventUpload, v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK) {
                 TransferTrace("%s - cannot read RID_PreventUpload for REV_5 registry", kUploadTrace);
-                throw CDisconnectException(14184, 14185);
+                _ThrowTransferFailure(false);
             }
             if (IntOr(v, 0) == 1) {
                 const char* text = "Caldris Pro cannot upload the current application because it is protected by the author.";
@@ -327,7 +329,7 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
                                  {}, MB_OK | MB_ICONINFORMATION);
                 throw CDisconnectException2();
             }
-            throw CDisconnectException(14184, 14185);
+            _ThrowTransferFailure(false);
         }
         TransferTrace("%s - returned from CoRegistry::Upload", kUploadTrace);
         if (tracing) m_pRegistry->SetTracing(0, "");

@@ -68,6 +68,7 @@ int cKor3Stream::_TransmitMsg(const std::vector<BYTE>& packet, int* status) {
         const std::string message = "Output Thread Error\n -" + e.m_strProblem;
         tqlTraceDlg::PostMsg("[cKor3Stream::_TransmitMsg]  DisconnectException3 caught - %s.", e.m_strProblem.c_str());
         _ReportLineFailure(message, connection);
+        if (connection == _Connection()) _KeepLinkFailure({cKor3Transport::StreamFault::Lost, e.m_strProblem});
         result = E_ABORT;
     } catch (const std::exception&) {
         result = E_FAIL;
@@ -94,6 +95,11 @@ int cKor3Stream::_TransmitMsg(const std::vector<BYTE>& packet, int* status) {
                              GetStatusName(STATUS_MSG_FAILURE).c_str());
         const std::string cancelled = Replace(Replace(LoadMessageString(14158), "%1", LoadMessageString(14359)), "%2", "");
         tqlTraceDlg::PostMsg("[cKor3Stream::_TransmitMsg] %s", cancelled.c_str());
+        if (connection == _Connection()) {
+            cKor3Transport::StreamFailure failure = _Transport().LastStreamFailure();
+            if (failure.fault == cKor3Transport::StreamFault::None) failure.fault = cKor3Transport::StreamFault::Lost;
+            _KeepLinkFailure(failure);
+        }
         const int retries = _Transport().GetRetriesExecuted_CTransportLayer();
         const std::string reportError = _Transport().GetLastReportError();
         tqlTraceDlg::PostMsg("[cKor3Stream::_TransmitMsg] Output Thread Error - %s - Total Retries = %d",
@@ -108,6 +114,18 @@ int cKor3Stream::_TransmitMsg(const std::vector<BYTE>& packet, int* status) {
     ++m_uiPending;
     return *status;
 }
+
+void cKor3Stream::_KeepLinkFailure(cKor3Transport::StreamFailure failure) {
+    std::lock_guard<std::mutex> lock(m_failureLock);
+    m_linkFailure = std::move(failure);
+}
+
+cKor3Transport::StreamFailure cKor3Stream::LastLinkFailure() const {
+    std::lock_guard<std::mutex> lock(m_failureLock);
+    return m_linkFailure;
+}
+
+void cKor3Stream::ClearLinkFailure() { _KeepLinkFailure({}); }
 
 int cKor3Stream::ReadParameter(BYTE menu, BYTE parameter, int* type, int* value) {
     if (!_CmpUsable()) return -1;

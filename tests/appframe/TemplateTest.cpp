@@ -5,8 +5,10 @@
 #include "platform/gui/CMDIChildWnd.h"
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/msgbox.h"
+#include "trace/Utils.h"
 
 #include <QMdiArea>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -97,6 +99,29 @@ TEST_F(TemplateTest, UploadsAreTitledWithConsecutiveNumbersUnlessTheDocumentName
     CDocument* named = m_tmpl->UploadDocumentFile(7, progress);
     ASSERT_TRUE(named);
     EXPECT_EQ(named->GetTitle(), "Kor3 rev 4.2");
+
+    // A name that names a folder is no place to save: the title and the
+    // path offered take the file name alone, in the user's projects folder.
+    std::string projects;
+    GetUserHomeDir_DefaultToExe(projects);
+    const struct {
+        const char* held;
+        const char* title;  // empty: numbered
+    } cases[] = {{"../../x.KOR3", "x.KOR3"}, {"/etc/cron.d/evil", "evil"}, {"C:\\axes\\lift.KOR3", "lift.KOR3"},
+                 {"a\x1b[2Jb\n.KOR3", "a[2Jb.KOR3"}, {"/home/u/..", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        DocLog::Get().revInfoName = c.held;
+        CDocument* doc = m_tmpl->UploadDocumentFile(8, progress);
+        ASSERT_TRUE(doc);
+        if (*c.title) {
+            EXPECT_EQ(doc->GetTitle(), c.title);
+            EXPECT_EQ(doc->GetPathName(), projects + c.title);
+        } else {
+            EXPECT_EQ(doc->GetTitle().rfind("Uploaded #", 0), 0u) << doc->GetTitle();
+            EXPECT_EQ(doc->GetPathName().find(".."), std::string::npos) << doc->GetPathName();
+        }
+    }
 }
 
 TEST_F(TemplateTest, AFailedUploadLeavesNoFrameAndNoDocument) {

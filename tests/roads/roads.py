@@ -565,15 +565,14 @@ def walk_readme(program, online):
     for path_, label, value in README_VALUES:
         me.open_node(uploaded, *path_)
         me.expect_reads(uploaded, label, value)
-    # Save with the proposed name: the name of the project file the drive
-    # kept from the download (as much of its path as the drive's field
-    # holds), without padding, as the window's title shows it.
+    # Save with the proposed name: the file name of the project the drive
+    # kept from the download (its folder is none of the drive's business),
+    # as the window's title shows it, in the user's projects folder.
     me.tool("Save")
     dlg = d.wait("the file dialog", lambda: next((w for w in me.boxes() if re.search(r"Save", w.name)), None))
     proposed = d.text_of(d.find("text", "File name:", within=dlg))
     d.shot("proposed name " + proposed)
-    if not proposed or proposed.strip() != proposed or not any(
-            part.startswith(proposed) for part in path.split(os.sep) if part):
+    if proposed != os.path.basename(path):
         raise RoadFailure(f"Save proposes {proposed!r} for the project downloaded from {path!r}")
     if f"[{proposed}]" not in uploaded.name:
         raise RoadFailure(f"Save proposes {proposed!r}; the window reads {uploaded.name!r}")
@@ -581,14 +580,12 @@ def walk_readme(program, online):
     me.button(dlg, "Save")
     d.gone(dlg.name)
     me.no_box("saved with the proposed name")
-    folders = [os.path.dirname(path)]
-    while os.path.dirname(folders[-1]) != folders[-1]:
-        folders.append(os.path.dirname(folders[-1]))
-    saved = [os.path.join(f, n) for f in folders if os.path.isdir(f) for n in os.listdir(f)
-             if n.startswith(proposed) and os.path.isfile(os.path.join(f, n))
-             and os.path.getmtime(os.path.join(f, n)) >= started - 1]
+    folder = os.path.join(program.home, "Documents", "Coldmere", "Caldris Pro")
+    saved = [os.path.join(folder, n) for n in os.listdir(folder)
+             if n.startswith(proposed) and os.path.isfile(os.path.join(folder, n))
+             and os.path.getmtime(os.path.join(folder, n)) >= started - 1]
     if not saved:
-        raise RoadFailure(f"Save wrote no {proposed!r} in the folders of {path!r}")
+        raise RoadFailure(f"Save wrote no {proposed!r} in the projects folder {folder!r}")
     program.log(f"saved as {saved}")
     # Exit: the project just saved asks nothing.
     me.menu("File", "Exit")

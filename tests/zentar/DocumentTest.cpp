@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -123,17 +124,38 @@ TEST_F(DocumentTest, ProjectPathIsKeptInTheRegistryAndFollowsSaveAndOpen) {
     std::string stored, name;
     ASSERT_TRUE(doc->GetProductRevInfoFilePath(stored));
     EXPECT_EQ(stored, doc->GetPathName());
-    for (const std::string& p : {odd, even}) {
+    // The drive's field holds 32 characters: a path that does not fit keeps
+    // its file name, never a cut folder; a file name that does not fit
+    // leaves the field empty.
+    const auto kept = [](const std::string& p) {
+        const std::string file = p.substr(p.rfind('/') + 1);
+        return p.size() + p.size() % 2 <= 32 ? p : file.size() + file.size() % 2 <= 32 ? file : "";
+    };
+    const std::string longName = File(std::string(40, 'n') + ".KOR3");
+    const std::string deep = File("a folder whose name alone fills the drive's field");
+    std::filesystem::create_directories(deep);
+    const std::string longPath = deep + "/belt.KOR3";
+    const std::string shortPath = "/tmp/k" + std::to_string(::getpid()) + ".KOR3";
+    for (const std::string& p : {odd, even, shortPath, longName, longPath}) {
+        SCOPED_TRACE(p);
         ASSERT_TRUE(doc->DoSave(p.c_str()));
+        if (kept(p).empty()) {
+            EXPECT_FALSE(doc->GetProductRevInfoFilePath(stored));
+            EXPECT_FALSE(doc->GetProductRevInfoFileName(name));
+            continue;
+        }
         ASSERT_TRUE(doc->GetProductRevInfoFilePath(stored));
-        EXPECT_EQ(stored, p);
+        EXPECT_EQ(stored, kept(p));
         ASSERT_TRUE(doc->GetProductRevInfoFileName(name));
         EXPECT_EQ(name, p.substr(p.rfind('/') + 1));
     }
+    std::filesystem::remove(longName);
+    std::filesystem::remove(shortPath);
+    std::filesystem::remove_all(deep);
     auto reopened = std::make_unique<TestFamilyDoc>(REG_KOR3, 0x10305);
     ASSERT_TRUE(reopened->OnOpenDocument(odd.c_str()));
     ASSERT_TRUE(reopened->GetProductRevInfoFilePath(stored));
-    EXPECT_EQ(stored, odd);
+    EXPECT_EQ(stored, kept(odd));
     // A name the drive gave back filled out to its field (blanks, zeros), as
     // an upload brings it: the title, the file and the recent files take the
     // name alone.
@@ -143,6 +165,16 @@ TEST_F(DocumentTest, ProjectPathIsKeptInTheRegistryAndFollowsSaveAndOpen) {
         {"conveyor.Kor3      ", "conveyor.Kor3", "conveyor.Kor3"},
         {std::string("C:\\axes\\lift.KOR3") + std::string(3, '\0'), "C:\\axes\\lift.KOR3", "lift.KOR3"},
         {"/home/u/feed.KOR3 ", "/home/u/feed.KOR3", "feed.KOR3"},
+        // What a hostile drive or file may hold: the name alone, never a
+        // folder, a zero, a control character or a byte that is no text.
+        {"../../x.KOR3", "../../x.KOR3", "x.KOR3"},
+        {"../../../../../../../etc/x", "../../../../../../../etc/x", "x"},
+        {std::string("ok.KOR3\0../../evil.KOR3", 23), std::string("ok.KOR3\0../../evil.KOR3", 23), "ok.KOR3"},
+        {"a\tb\x1b[2J\x7f\r\nc.KOR3", "a\tb\x1b[2J\x7f\r\nc.KOR3", "ab[2Jc.KOR3"},
+        {"\xff\xfe" "belt.KOR3", "\xff\xfe" "belt.KOR3", "\xef\xbf\xbd\xef\xbf\xbd" "belt.KOR3"},
+        {"/home/user/Documents/Coldme", "/home/user/Documents/Coldme", "Coldme"},
+        {"/home/u/..", "/home/u/..", ""},
+        {" \x01 ", " \x01", ""},
     };
     for (const Case& c : cases) {
         TqlVariant v;
@@ -152,7 +184,8 @@ TEST_F(DocumentTest, ProjectPathIsKeptInTheRegistryAndFollowsSaveAndOpen) {
         ASSERT_EQ(doc->GetRegistry()->SetAttribute("ProductRevInfo.FileName", ATTR_cvxValue, v), S_OK);
         ASSERT_TRUE(doc->GetProductRevInfoFilePath(stored));
         EXPECT_EQ(stored, c.path);
-        ASSERT_TRUE(doc->GetProductRevInfoFileName(name));
+        name.clear();
+        EXPECT_EQ(doc->GetProductRevInfoFileName(name), !c.name.empty());
         EXPECT_EQ(name, c.name);
     }
 }

@@ -322,14 +322,17 @@ TEST_P(DownloadFaultSim, AFaultAtEachStepFailsTheDownloadAndKeepsTheProject) {
         const char* message;
         int erased;  // the program flash was erased (the download had begun); -1: either
         int warmStarts;
+        const char* notSaid = nullptr;  // what the boxes must not say
     };
+    // A device that answers, but not as asked, was not disconnected.
+    const char* const lost = "disconnected";
     const Case cases[] = {
         // One drive: the message says it did not answer, not that revisions differ.
         {"the revision read is lost", [](DownloadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"timeout","fn":4)"); },
          "does not answer", false, 0},
         {"the identity read of the fieldbus check is refused",
          [](DownloadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"exception","fn":4,"skip":2,"code":4)"); },
-         "disconnected during the download", false, 0},
+         "The device refused the download (exception 4, server device failure).", false, 0, lost},
         {"a device of another product",
          [](DownloadSim& t, SimFamilyDoc& d) { t.SetIdentity(0x010402, t.base, static_cast<WORD>(t.Rev(d))); },
          "does not match the actual drive type", false, 0},
@@ -342,9 +345,21 @@ TEST_P(DownloadFaultSim, AFaultAtEachStepFailsTheDownloadAndKeepsTheProject) {
          },
          "while the drive is enabled", false, 0},
         {"the line drops during the transfer and stays down",
-         [](DownloadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"drop","fn":90,"skip":5,"count":-1)"); }, "not completed", -1, 0},
+         [](DownloadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"drop","fn":90,"skip":5,"count":-1)"); }, "The device was disconnected during the download.", -1, 0},
         {"the replies of the transfer are lost",
-         [](DownloadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"timeout","fn":90,"skip":5,"count":-1)"); }, "not completed", -1, 0},
+         [](DownloadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"timeout","fn":90,"skip":5,"count":-1)"); }, "The device was disconnected during the download.", -1, 0},
+        // The device answers the transfer, but not as asked: it was not
+        // disconnected, and the box says what it did.
+        {"the device refuses a block of the transfer (an exception reply)",
+         [](DownloadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"exception","fn":90,"skip":5,"code":2,"count":-1)"); },
+         "The device refused the download (exception 2, illegal data address).  The download was not completed.", -1,
+         0, lost},
+        {"a reply of the transfer whose header tells a wrong size",
+         [](DownloadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"bad_size","fn":90,"skip":5,"count":-1)"); },
+         "During the download the device answered with a wrong size: its header says", -1, 0, lost},
+        {"a reply of the transfer with a wrong block id",
+         [](DownloadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"bad_block_id","fn":90,"skip":5,"count":-1)"); },
+         "During the download the device answered with a wrong block id", -1, 0, lost},
         {"the warm start is refused",
          [](DownloadSim& t, SimFamilyDoc&) {
              ASSERT_TRUE(t.sim.Cmd(R"({"cmd":"regdev_error","path":[20498,8203],"code":28928})"));
@@ -369,6 +384,7 @@ TEST_P(DownloadFaultSim, AFaultAtEachStepFailsTheDownloadAndKeepsTheProject) {
         const int before = WarmStarts();
         EXPECT_FALSE(doc.Download());
         EXPECT_TRUE(Shown(c.message)) << AllBoxes();
+        if (c.notSaid) { EXPECT_FALSE(Shown(c.notSaid)) << AllBoxes(); }
         // The project is still the user's unsaved change, and polling is
         // back where it was.
         EXPECT_EQ(doc.UApp().IsModified(), 1);

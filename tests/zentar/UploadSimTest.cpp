@@ -117,8 +117,20 @@ TEST_P(UploadFaultSim, ARefusedUploadKeepsTheProject) {
         const char* what;
         std::function<void(UploadSim&, SimFamilyDoc&)> inject;
         const char* message;
+        const char* notSaid = nullptr;  // what the boxes must not say
     };
+    // A device that answers, but not as asked, was not disconnected.
+    const char* const lost = "disconnected";
     const Case cases[] = {
+        {"the device refuses a block of the transfer (an exception reply)",
+         [](UploadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"exception","fn":90,"skip":8,"code":4,"count":-1)"); },
+         "The device refused the upload (exception 4, server device failure).  The upload was not completed.", lost},
+        {"a reply of the transfer whose header tells a wrong size",
+         [](UploadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"bad_size","fn":90,"skip":8,"count":-1)"); },
+         "During the upload the device answered with a wrong size: its header says", lost},
+        {"a reply of the transfer with a wrong block id",
+         [](UploadSim& t, SimFamilyDoc&) { t.Fault(R"("kind":"bad_block_id","fn":90,"skip":8,"count":-1)"); },
+         "During the upload the device answered with a wrong block id", lost},
         {"the application is protected by its author",
          [](UploadSim& t, SimFamilyDoc& d) { t.DeviceValue(d, 0x5022, 0x2192, 1); }, "protected by the author"},
         {"the application is newer than this program",
@@ -154,6 +166,7 @@ TEST_P(UploadFaultSim, ARefusedUploadKeepsTheProject) {
         boxes.clear();
         EXPECT_FALSE(UploadInto(doc));
         EXPECT_TRUE(Shown(c.message)) << AllBoxes();
+        if (c.notSaid) { EXPECT_FALSE(Shown(c.notSaid)) << AllBoxes(); }
         ExpectOfflineAndKept(doc, rev);
         // The project the user had is still a change to be saved.
         EXPECT_EQ(doc.UApp().IsModified(), 1);
