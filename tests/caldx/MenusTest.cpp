@@ -575,7 +575,10 @@ TEST_F(MenusTest, SaveSaveAsAndCloseKeepTheProject) {
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->GetPathName(), saved);
     EXPECT_FALSE(reopened->IsProjectModified());
-    savePath = home.File("axis-again.kor3");
+    // Saved again under its name in another folder, it is the same file
+    // (the project keeps its file name, not its folder, for the drive).
+    std::filesystem::create_directories(home.File("again"));
+    savePath = home.File("again/axis-plain.ex.KOR3");
     ASSERT_TRUE(Choose(frame, "&File", "Save &As..."));
     EXPECT_TRUE(ReadAll(savePath) == ReadAll(saved));
     // Opened twice, by two spellings of its path: the recent files hold it once.

@@ -95,13 +95,20 @@ TEST(ProjectRoundTrip, AKor3ProjectIsMadeSavedAndOpenedAgainEqual) {
 
     ZentarBaseDoc* made = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
     ASSERT_NE(made, nullptr);
-    const std::string path = home.File("axis1.kor3");
+    // The project keeps its file name for the drive: saved again under the
+    // same name in another folder, it is the same file. Both paths are
+    // longer than the drive's field, which then keeps the file name alone.
+    const std::string path = home.File("projects of the first line/axis1.kor3");
+    const std::string again = home.File("projects saved again elsewhere/axis1.kor3");
+    for (const std::string& p : {path, again}) {
+        std::filesystem::create_directories(std::filesystem::path(p).parent_path());
+        ASSERT_GT(p.size(), 32u);
+    }
     std::string written;
     ZentarBaseDoc* reopened = SaveCloseAndOpen(app, kor3, made, path, chosen, written);
     ASSERT_FALSE(written.empty());
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->GetPathName(), path);
-    const std::string again = home.File("axis1-again.kor3");
     ASSERT_TRUE(reopened->DoSave(again.c_str()));
     EXPECT_TRUE(ReadAll(again) == written);
     // The project is now the newest of the recent files.
