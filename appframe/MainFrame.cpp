@@ -481,6 +481,10 @@ void MainFrame::UpdateToolbarButtons() {
         const QVariant id = a->data();
         if (!id.isValid() || a->isSeparator()) continue;
         a->setEnabled(IsCommandEnabled(id.toUInt()));
+        // A greyed button says why, where its command tells it.
+        const QString reason = QString::fromStdString(CommandReason(id.toUInt()));
+        a->setToolTip(reason.isEmpty() ? QString() : a->text() + QStringLiteral(": ") + reason);
+        a->setStatusTip(reason);
         // A button of a command that is on or off stays pressed while it is
         // on; a click alone does not press it, the command's state does.
         if (const int on = CommandCheck(id.toUInt()); on >= 0) {
@@ -725,6 +729,14 @@ bool MainFrame::IsCommandEnabled(UINT id) const {
     if (it == m_commands.end() || !it->second) return false;
     auto u = m_updates.find(id);
     return u == m_updates.end() || u->second();
+}
+
+std::string MainFrame::CommandReason(UINT id) const {
+    CView* view = _ActiveView();
+    if (!view) return {};
+    CCmdUI ui(id);
+    if (!view->OnCmdMsg(id, &ui)) return {};
+    return ui.m_strReason;
 }
 
 int MainFrame::CommandCheck(UINT id) const {

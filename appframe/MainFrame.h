@@ -118,6 +118,9 @@ public:
     // update rule, as its menu entry and toolbar button show it; -1 when the
     // rule does not say (the command is not one that is on or off).
     int CommandCheck(UINT id) const;
+    // Why the active document's update rule greys the command (its
+    // button's tip); empty when it does not say.
+    std::string CommandReason(UINT id) const;
     // Some handler (the active document's or the frame's) takes the command.
     bool IsCommandHandled(UINT id) const;
 

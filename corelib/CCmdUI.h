@@ -4,6 +4,8 @@
 #pragma once
 #include "platform/wintypes.h"
 
+#include <string>
+
 class CCmdUI {
 public:
     explicit CCmdUI(UINT id = 0) : m_nID(id) {}
@@ -17,10 +19,14 @@ public:
         m_bCheckChanged = TRUE;
     }
     virtual void SetText(const char*) {}
+    // Why the command is greyed (its button's tip and the status bar's
+    // prompt say it); empty: the command's own prompt.
+    virtual void SetReason(const char* reason) { m_strReason = reason ? reason : ""; }
 
     UINT m_nID;
     BOOL m_bEnabled = FALSE;
     BOOL m_bEnableChanged = FALSE;
     int m_nCheck = 0;
     BOOL m_bCheckChanged = FALSE;
+    std::string m_strReason;
 };

@@ -13,6 +13,7 @@
 #include "projmodel/calcOnlineKor3.h"
 #include "projmodel/diag/ActiveLogDlg.h"
 #include "projmodel/diag/CalcUnitsAssist.h"
+#include "projmodel/programs/UApp3Program.h"
 #include "trace/Utils.h"
 #include "trace/tqlTraceDlg.h"
 #include "viewkit/CSoftView.h"
@@ -144,6 +145,13 @@ int CUAppKor3::_DoTick(UINT) {
     m_bTickBusy = 1;
     if (IsChangePending()) _ChangeView(GetPendingNode());
     UpdateStatusBarWithProgramControllerAndMotionProfile();
+    // The page of a program that was run follows its run to its end.
+    if (auto* program = dynamic_cast<UApp3Program*>(GetUappCurrent())) {
+        unsigned changes = 0;
+        calcOnlineKor3* calc = GetCalcOnlineKor3();
+        const int active = calc ? calc->ProgramsActive(&changes) : -1;
+        program->FollowRun(active, changes);
+    }
     m_bTickBusy = 0;
     return 1;
 }
@@ -316,7 +324,13 @@ int CUAppKor3::OnUpdateCommand(CCmdUI* ui) {
         RevEnum rev = REV_0;
         unsigned short base = 0;
         if (IRegistry* registry = GetIRegistry()) registry->GetInterfaceRev(rev, base);
-        const bool enable = online && rev >= 6;
+        // It follows the state word of a program task, which the drive's
+        // description data may not hold: then it is greyed, and says so.
+        const bool tasks = calcOnlineKor3::DescribesProgramTaskState(GetIRegistry());
+        if (!tasks)
+            ui->SetReason("the drive's description data tell no program task state to follow; "
+                          "the program page's Where Am I shows where its program stands");
+        const bool enable = online && rev >= 6 && tasks;
         if (!enable) m_bWhereAmIOn = 0;
         ui->Enable(enable);
         ui->SetCheck(m_bWhereAmIOn == 1);

@@ -32,6 +32,8 @@ const CalcPublisherItem kTable[] = {
     {12, 0, 0, 13, 32000, kFamily, {20486, 8679, 0, 0, 0}},
     {13, 0, 0, 13, 32000, kFamily, {20486, 8681, 0, 0, 0}},
     {14, 1, 1, 19, 32000, kOption, {20549, 8764, 0, 0, 0}},
+    // Program.AnyActive: whether the drive runs a program.
+    {15, 1, 1, 0, 32000, kFamily, {20490, 8299, 0, 0, 0}},
     {-1, 0, 0, 0, 0, 0, {0, 0, 0, 0, 0}},
 };
 const CalcPublisherItem kTaskRow = {0, 1, 1, 6, 32000, kFamily, {20501, 0xC4FF, 8581, 0, 0}};
@@ -105,6 +107,18 @@ std::vector<int> calcOnlineKor3::_HeldInstances(const RegistryIdType* templ) {
             found.push_back(n);
     }
     return found;
+}
+
+bool calcOnlineKor3::DescribesProgramTaskState(IRegistry* registry) {
+    if (!registry) return false;
+    TqlVariant v;
+    int64_t count = 0;
+    if (FAILED(registry->GetAttribute(kTaskCount, ATTR_cvxValue, v)) || !VariantToInt64(v, count)) return false;
+    for (int64_t n = 0; n < count && n <= 0xFE; ++n) {
+        RegistryIdType converted[5] = {};
+        if (registry->ConvertInstance(kTaskRow.address, converted, static_cast<unsigned short>(n)) == S_OK) return true;
+    }
+    return false;
 }
 
 void calcOnlineKor3::_FirstTimeInit() {
@@ -231,6 +245,11 @@ void calcOnlineKor3::_InvokeSpecial() {
             }
         }
     }
+    int active = 0;
+    if (_Read(15, active, ATTR_cvxValue) && active != m_nProgramsActive.load()) {
+        m_nProgramsActive = active;
+        ++m_nProgramsActiveChanges;
+    }
     if (!m_pFamily) return;
     for (size_t i = 0; i < m_aTasks.size(); ++i) {
         unsigned int state = 0;
@@ -255,6 +274,7 @@ void calcOnlineKor3::_ReleaseAdditional() {
     m_nFirstMotionRow = -1;
     m_nIndexTableSize = -1;
     m_nFirstTaskRow = m_nFirstProfilerRow = kFixedRows;
+    m_nProgramsActive = -1;
 }
 
 void calcOnlineKor3::ReleaseRegistry() {

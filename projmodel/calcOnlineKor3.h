@@ -12,7 +12,7 @@ class CUAppKor3;
 
 class calcOnlineKor3 : public calcOnline {
 public:
-    static constexpr int kFixedRows = 15;
+    static constexpr int kFixedRows = 16;
     static constexpr UINT kCmdFaultReport = 19255;
 
     calcOnlineKor3();
@@ -25,6 +25,19 @@ public:
     void ResetLimit() { m_nMarginLimit = 9999999; }
     int GetMarginLimit() const { return m_nMarginLimit.load(); }
     void ReleaseRegistry() override;
+    // Whether the registry describes a program task whose state word the
+    // calculation reads: an instance below the task count that the task
+    // state's address accepts (the rule its task rows follow). Without one
+    // the status line names no running program and the global where-am-I
+    // has nothing to follow.
+    static bool DescribesProgramTaskState(IRegistry* registry);
+    // Program.AnyActive as the poll last read it (-1 before a reading), and
+    // how often the readings changed it: a program page follows its run by
+    // it without asking the drive at every tick.
+    int ProgramsActive(unsigned* changes) const {
+        if (changes) *changes = m_nProgramsActiveChanges.load();
+        return m_nProgramsActive.load();
+    }
 
 protected:
     virtual void _ReleaseAdditional();
@@ -57,4 +70,6 @@ private:
     int m_nFirstMotionRow = -1;
     int64_t m_nIndexTableSize = -1;
     std::atomic<int> m_nMarginLimit{9999999};
+    std::atomic<int> m_nProgramsActive{-1};
+    std::atomic<unsigned> m_nProgramsActiveChanges{0};
 };

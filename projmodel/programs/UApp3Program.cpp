@@ -4,12 +4,16 @@
 #include "corelib/IRegistry.h"
 #include "platform/gui/msgbox.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/CUAppKor3.h"
+#include "projmodel/calcOnlineKor3.h"
 #include "projmodel/programs/PrgPopUps.h"
 #include "projmodel/programs/PrgWndCtrl.h"
 #include "projmodel/programs/ProgramPages.h"
+#include "projmodel/prg/PrgWords.h"
 #include "registry/VariantInt.h"
 #include "viewkit/editors/IProgSubscriber.h"
 
+#include <chrono>
 #include <cstdio>
 #include <new>
 
@@ -19,6 +23,9 @@ constexpr RegistryIdType kTasks[5] = {20501, 8213, 0, 0, 0};        // UserProgr
 constexpr RegistryIdType kPrograms[5] = {20490, 8213, 0, 0, 0};     // Program.TableSize
 constexpr RegistryIdType kTaskInstance = 50431;                     // UserPrgThreadInstance
 constexpr RegistryIdType kStop[5] = {20486, 8260, 0, 0, 0};         // Axis.Stop
+constexpr RegistryIdType kAnyActive[5] = {20490, 8299, 0, 0, 0};    // Program.AnyActive
+// The instructions that end a run: End and the TERM behind the last statement.
+constexpr uint16_t kEnd = 43, kTerm = 56;
 constexpr int kHelpId = 135126;
 
 }  // namespace motion_program
@@ -145,6 +152,12 @@ std::string NotStarted(const char* step, IRegistry* registry) {
     return text;
 }
 
+std::string RunText(const char* format, int a) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, a);
+    return text;
+}
+
 }  // namespace
 
 int UApp3Program::RunProgram() {
@@ -181,6 +194,12 @@ int UApp3Program::RunProgram() {
                          MB_OK | MB_ICONEXCLAMATION);
         return 0;
     }
+    m_nRunFollowed = 1;
+    m_nRunAskedAt = 0;  // the drive is asked at the next tick, unless the poll tells first
+    if (auto* family = dynamic_cast<CUAppKor3*>(m_pUApp))
+        if (calcOnlineKor3* calc = family->GetCalcOnlineKor3()) calc->ProgramsActive(&m_nRunPollChanges);
+    m_nWhereAmILine = -1;
+    _ShowRunStatus("Running.");
     return 1;
 }
 
@@ -195,7 +214,94 @@ int UApp3Program::StopProgram() {
         plat::MessageBox("Stop failed: the device did not take the Stop command.\n", {}, MB_OK | MB_ICONERROR);
         return 0;
     }
+    if (m_nRunFollowed) m_nRunFollowed = 2;
     return 1;
+}
+
+void UApp3Program::_ShowRunStatus(const std::string& text) {
+    m_strRunStatus = text;
+    m_pRunStatusShownIn = GetEditor();
+    if (m_pRunStatusShownIn) m_pRunStatusShownIn->SetStatusText(text);
+}
+
+std::string UApp3Program::_RunEndText(int address) const {
+    const PrgInstrMsg* r = FindLineByAddress(address);
+    const int line = r ? r->line : -1;
+    if (line < 0)
+        return RunText("The run ended: the drive stands at code address %d, on no line of this program.", address);
+    // Whether the instruction it stands at ends a run, in the code as it was
+    // downloaded (the project's copy: a program that runs on the drive is
+    // locked against edits). Past the last word stands the closing TERM.
+    bool atEnd = false;
+    RegistryIdType at[5] = {};
+    TqlVariant value;
+    IRegistry* registry = _GetRegistryInterface();
+    if (registry && ItemAddress(kItemCode, at, false) && SUCCEEDED(registry->GetAttribute(at, ATTR_cvxValue, value)) &&
+        value.vt == VT_TQLBYTEARRAY && value.pTqlBytes) {
+        const CByteArray& code = *value.pTqlBytes;
+        const bool inside = address >= 0 && address < prgwords::WordCount(code);
+        const uint16_t word = inside ? prgwords::Get(code, address) : motion_program::kTerm;
+        atEnd = word == motion_program::kEnd || word == motion_program::kTerm;
+    }
+    if (atEnd) return RunText("The run ended at the program's end (line %d).", line);
+    // The statement's text, as the page shows it.
+    std::string statement;
+    size_t from = 0;
+    for (int n = 1; n < line && from != std::string::npos; ++n) {
+        from = m_text.find('\n', from);
+        if (from != std::string::npos) ++from;
+    }
+    if (from != std::string::npos && from <= m_text.size()) {
+        statement = m_text.substr(from, m_text.find('\n', from) - from);
+        while (!statement.empty() && (statement.back() == '\r' || statement.back() == ' ' || statement.back() == '\t'))
+            statement.pop_back();
+        statement.erase(0, statement.find_first_not_of(" \t"));
+    }
+    if (m_nRunFollowed == 2) return RunText("The run was stopped by Stop at line %d: ", line) + statement;
+    return RunText("The run ended at line %d, before the program's end: the drive stopped the program at ", line) +
+           "\"" + statement + "\" and runs no program.";
+}
+
+void UApp3Program::FollowRun(int polled, unsigned changes) {
+    if (GetEditor() != m_pRunStatusShownIn) _ShowRunStatus(m_strRunStatus);
+    if (!m_nRunFollowed || m_bWhereAmIBusy) return;
+    IRegistry* registry = _GetRegistryInterface();
+    if (!registry || registry->IsOnline() != S_OK) {
+        // Offline, the page no longer knows whether the program runs.
+        m_nRunFollowed = 0;
+        _ShowRunStatus("");
+        return;
+    }
+    int64_t active = 0;
+    if (changes != m_nRunPollChanges && polled >= 0) {
+        // The poll read a change since the run was last looked at.
+        m_nRunPollChanges = changes;
+        active = polled;
+    } else {
+        // No newer reading (a run that ended before the poll saw it run
+        // changes nothing): the drive is asked, seldom, as a direct read
+        // holds the poll up.
+        const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count();
+        if (now - m_nRunAskedAt < 1000) return;
+        m_nRunAskedAt = now;
+        TqlVariant value;
+        m_bWhereAmIBusy = 1;
+        const HRESULT r =
+            registry->ReadDirect(motion_program::kAnyActive, value, static_cast<OnlineValueStorageEnum>(0), 0);
+        m_bWhereAmIBusy = 0;
+        if (FAILED(r) || !VariantToInt64(value, active)) return;
+    }
+    if (active != 0) return;
+    int address = -1;
+    if (!ReadWhereAmI(&address)) return;
+    const std::string text = _RunEndText(address);
+    m_nRunFollowed = 0;
+    const PrgInstrMsg* line = FindLineByAddress(address);
+    m_nWhereAmILine = line ? line->line : -1;
+    if (IProgSubscriber* editor = GetEditor(); editor && m_nWhereAmILine > 0) editor->SetRowCol(m_nWhereAmILine, 0);
+    _ShowRunStatus(text);
 }
 
 int UApp3Program::ExecuteWhereAmI(int address) {

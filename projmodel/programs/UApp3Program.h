@@ -45,6 +45,17 @@ public:
     // Stops the axis on the device; tells the user when the device did not
     // take the stop. 1 when both writes went through.
     int StopProgram();
+    // Follows the run this page's Run started, at the container's tick
+    // while the page shows: once the drive reports no program running, the
+    // where-am-I line goes to the statement the program stands at and the
+    // editor's status bar says where and how the run ended (at the
+    // program's end, by Stop, or at a statement before its end). polled is
+    // Program.AnyActive as the poll last read it (-1: not read) and changes
+    // how often that reading changed; without a newer reading the drive is
+    // asked itself, at most once a second. GUI thread.
+    void FollowRun(int polled, unsigned changes);
+    // What the editor's status bar says of the run; empty before a run.
+    const std::string& GetRunStatus() const { return m_strRunStatus; }
     // The user application's global where-am-I.
     int ExecuteWhereAmI(int address);
     int UpdateWhereAmI(int address);
@@ -61,5 +72,14 @@ protected:
 private:
     // Reads an integer value of the registry; false when it cannot.
     bool ReadInt(const RegistryIdType* address, int& value) const;
+    // The status of the run's end at the code address the drive stands at.
+    std::string _RunEndText(int address) const;
+    void _ShowRunStatus(const std::string& text);
     WORD m_nChecksum = 0;
+    // The run followed: 0 none, 1 started by Run, 2 Stop written since.
+    int m_nRunFollowed = 0;
+    unsigned m_nRunPollChanges = 0;  // the poll's changes when the run was last looked at
+    int64_t m_nRunAskedAt = 0;       // when the drive was last asked, ms on the steady clock
+    std::string m_strRunStatus;
+    IProgSubscriber* m_pRunStatusShownIn = nullptr;
 };

@@ -24,6 +24,7 @@
 #include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "projmodel/CUApp.h"
+#include "projmodel/CUAppKor3.h"
 #include "projmodel/UApp3CommonInstances.h"
 #include "projmodel/programs/UApp3Program.h"
 #include "registry/CoRegistry.h"
@@ -1061,6 +1062,24 @@ TEST_F(UserRoad, OnlineWhereAmIShowsTheStatementTheDrivesProgramStandsAt) {
     EXPECT_EQ(editor->CaretLine(), editor->LineCount());
     EXPECT_EQ(program->GetWhereAmILine(), editor->LineCount());
     EXPECT_EQ(editor->LineText(editor->LineCount() - 1).rfind("Jog.1.Stop", 0), 0u) << editor->WholeText();
+    // The page's status bar says the run ended there, at the program's end.
+    auto* page = view->findChild<CoSvcToolBarCtrl*>();
+    ASSERT_NE(page, nullptr);
+    const std::string ended = "The run ended at the program's end (line " + std::to_string(editor->LineCount()) + ").";
+    EXPECT_TRUE(ProcessUntil([&] { return page->GetStatusBarText() == ended; })) << page->GetStatusBarText();
+    // The toolbar's where-am-I, which would follow a program task's state,
+    // is greyed online: the drive's description data tell no such state. Its
+    // tip says so and names the page's own.
+    QAction* global = nullptr;
+    for (QAction* a : frame->ToolBar()->actions())
+        if (a->data().toUInt() == CUAppKor3::kCmdWhereAmI) global = a;
+    ASSERT_NE(global, nullptr);
+    frame->UpdateToolbarButtons();
+    EXPECT_FALSE(global->isEnabled());
+    EXPECT_NE(global->toolTip().toStdString().find("tell no program task state to follow"), std::string::npos)
+        << global->toolTip().toStdString();
+    EXPECT_NE(global->statusTip().toStdString().find("the program page's Where Am I"), std::string::npos)
+        << global->statusTip().toStdString();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     Quit();
 }
@@ -1148,6 +1167,12 @@ TEST_F(UserRoad, OnlineAProgramTypedInTheEditorMovesTheAxisAndSetsAVariable) {
     editor->SetCaret(1, 0);
     ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_WHERE_AM_I));
     EXPECT_EQ(program->GetWhereAmILine(), 7);
+    // The page's status bar says the Stop ended the run there.
+    auto* page = view->findChild<CoSvcToolBarCtrl*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(ProcessUntil(
+        [&] { return page->GetStatusBarText() == "The run was stopped by Stop at line 7: Wait For Time 600"; }))
+        << page->GetStatusBarText();
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     Quit();
@@ -1360,6 +1385,62 @@ TEST_F(ProgramRoad, OnlineAProgramDwellsWhileTheMasterGoesItsDistance) {
     EXPECT_EQ(whereAmI(), 4) << editor->WholeText();
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
     ASSERT_NO_FATAL_FAILURE(StopDisconnectAndQuit(made, view));
+}
+
+// Online to the drive scripts/run started, its enable input on (its input
+// line 1 off, as nothing else is wired): two user variables chosen on the
+// User Variables page and a program typed on its page that reads the
+// drive's input line, sets an output line by it, then divides by a
+// variable that holds 0. Downloaded, the editor's Run runs it: the drive
+// reports the output line the program set, and the run ends at the
+// division, which the drive cannot run. The page's status bar says that the
+// run ended there, before the program's end, and the where-am-I arrow
+// stands on that line.
+TEST_F(ProgramRoad, OnlineARunThatEndsOnAStatementSaysWhereOnItsPage) {
+    ZentarBaseDoc* made = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartWithANewProject("CaldxUserRunEnds-", "runends.kor3", made));
+    SimDevice& drive = *m_drive;
+    ZentarView* view = ViewOf(made);
+    ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("User Variables")));
+    auto* count = pageedits::ControlIn<QComboBox>(view->GetSoftView()->GetWindow(), kUserVariablesCount);
+    ASSERT_NE(count, nullptr);
+    count->setFocus();
+    QTest::keyClick(count, Qt::Key_Down);
+    QTest::keyClick(count, Qt::Key_Down);
+    ASSERT_EQ(count->currentText(), QStringLiteral("2"));
+    const QString caption =
+        NewProgramTyped(made, {"If DriveInput.1 = On Then", "DriveOutput.1 = On", "Else", "DriveOutput.2 = On", "Endif",
+                               "Var.0.Value = 5 / Var.1.Value", "Wait For Time 600"});
+    ASSERT_FALSE(caption.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheScanner(made));
+    ASSERT_NO_FATAL_FAILURE(SwitchTheEnableInputOn(made));
+    CoSvcObjEditCtrl* editor = ShowProgram(view, caption);
+    ASSERT_NE(editor, nullptr);
+    auto* program = dynamic_cast<UApp3Program*>(made->GetUApp()->GetUappCurrent());
+    ASSERT_NE(program, nullptr);
+    auto* page = view->findChild<CoSvcToolBarCtrl*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetStatusBarText(), "");
+    editor->SetCaret(1, 0);
+    boxes.clear();
+    ASSERT_TRUE(hands::ClickProgramTool(view, CoSvcToolBarCtrl::ID_RUN));
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    const std::string said =
+        "The run ended at line 6, before the program's end: the drive stopped the program at "
+        "\"Var.0.Value = 5 / Var.1.Value\" and runs no program.";
+    EXPECT_TRUE(ProcessUntil([&] { return page->GetStatusBarText() == said; }))
+        << page->GetStatusBarText() << drive.Command(R"({"cmd":"regdev_programs"})");
+    // The input line read, the output line set by it.
+    EXPECT_EQ(DriveValue(drive, SimPathIds(PathOf(made->GetCoRegistry(), "DriveOutput.2.BitOut"))), 1)
+        << drive.Command(R"({"cmd":"regdev_programs"})");
+    EXPECT_EQ(DriveValue(drive, SimPathIds(PathOf(made->GetCoRegistry(), "DriveOutput.1.BitOut"))), 0);
+    EXPECT_EQ(ReadFromTheDrive(made, "Program.AnyActive"), 0);
+    EXPECT_EQ(program->GetWhereAmILine(), 6);
+    EXPECT_EQ(editor->CaretLine(), 6);
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    Quit();
 }
 
 // The Profiles page's count of profiles.

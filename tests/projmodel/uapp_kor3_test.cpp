@@ -389,6 +389,7 @@ TEST_F(Kor3Commands, AReportOpensItsDialogOnceAndIsAcknowledged) {
 }
 
 TEST_F(Kor3Commands, WhereAmIIsGreyedAndOffBelowRevisionSix) {
+    reg.Add(Addr({20501, 8213})).attrs[ATTR_cvxValue] = 1;  // a program task whose state it follows
     uapp.SimulateOnline(1);
     reg.interfaceRev = 9;
     EXPECT_EQ(uapp.OnCommand(CUAppKor3::kCmdWhereAmI), 1);
@@ -406,6 +407,25 @@ TEST_F(Kor3Commands, WhereAmIIsGreyedAndOffBelowRevisionSix) {
     reg.online = false;
     uapp.SimulateOnline(0);
     EXPECT_FALSE(Update(CUAppKor3::kCmdFeedhold).m_bEnabled);
+}
+
+// The global where-am-I follows a program task's state word: where the
+// registry describes no task whose state could be read, it is greyed online
+// too, and says why; once a task is described it is offered, with no reason.
+TEST_F(Kor3Commands, WhereAmIIsGreyedWithItsReasonWhereNoTaskStateIsDescribed) {
+    uapp.SimulateOnline(1);
+    reg.interfaceRev = 13;
+    CCmdUI ui = Update(CUAppKor3::kCmdWhereAmI);
+    EXPECT_FALSE(ui.m_bEnabled);
+    EXPECT_NE(ui.m_strReason.find("no program task state"), std::string::npos) << ui.m_strReason;
+    reg.Add(Addr({20501, 8213})).attrs[ATTR_cvxValue] = 0;  // a task table without tasks
+    EXPECT_FALSE(Update(CUAppKor3::kCmdWhereAmI).m_bEnabled);
+    reg.Find(Addr({20501, 8213}).data())->attrs[ATTR_cvxValue] = 1;
+    ui = Update(CUAppKor3::kCmdWhereAmI);
+    EXPECT_TRUE(ui.m_bEnabled);
+    EXPECT_EQ(ui.m_strReason, "");
+    reg.online = false;
+    uapp.SimulateOnline(0);
 }
 
 // A write the device refuses is reported in the trace and told to the user,

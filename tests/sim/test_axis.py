@@ -216,13 +216,18 @@ class AxisTest(KorDriveCase):
         # a line it has not
         drive_output = lambda n: (0x5105, 0x9000 + n, 0x25E0)
         module_output = lambda n: (0x5009, 0x9000 + n, 0x25E0)
+        drive_input = lambda n: (0x5020, 0x8C00 + n, 0x2529)
+        module_input = lambda n: (0x5008, 0x8C00 + n, 0x2529)
         for kind, held, lacked in [
-            ("kor3", [(drive_output(1), 2), (drive_output(3), 2), (module_output(1), 2), (module_output(4), 2)],
+            ("kor3", [(drive_output(1), 2), (drive_output(3), 2), (module_output(1), 2), (module_output(4), 2),
+                      (drive_input(1), 2), (drive_input(4), 2), (module_input(1), 2), (module_input(8), 2)],
              drive_output(4)),
+            ("kor3", [], drive_input(5)),
+            ("kor3", [], module_input(9)),
             ("kor4", [(drive_output(3), 2), (module_output(4), 2)], module_output(5)),
             # and the Vyx-P drive what its fault report reads: FaultBitmap2 and
             # the sub-faults of faults 39, 30, 9 and 50
-            ("vyxp", [(drive_output(8), 2), ((ax.MOTOR, 0x2035), 2), ((ax.FAULT, 0x2523), 4)]
+            ("vyxp", [(drive_output(8), 2), (drive_input(15), 2), ((ax.MOTOR, 0x2035), 2), ((ax.FAULT, 0x2523), 4)]
              + [((ax.FAULT, 0x9C00 + n, 0x20C6), 4) for n in (39, 30, 9, 50)], drive_output(9)),
             ("option_module", [((0x50BF, 0x244D), 2), ((0x50BF, 0x2457), 2), ((0x50BF, 0x245C), 4)], None),
         ]:

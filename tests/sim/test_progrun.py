@@ -115,6 +115,24 @@ class ProgramRunTest(ProgramCase):
                 self.assertEqual(self.active(), 0)
                 self.assertEqual(self.read(path), stored)
 
+    def test_the_drives_lines_are_read_and_set_as_the_bench_wires_them(self):
+        # If DriveInput.1 = On Then Var = 1 Else Var = 2; ModuleOutput.3 = On
+        drive_input, module_input = (0x5020, 0x8C01, 0x2529), (0x5008, 0x8C08, 0x2529)
+        module_output = (0x5009, 0x9003, 0x25E0)
+        for line, on, stored in [(drive_input, 0, 200), (drive_input, 1, 100), (module_input, 1, 100)]:
+            with self.subTest(line=line, on=on):
+                self.r.runner.faults.clear()
+                # the drive holds its lines; the bench switches the input
+                self.assertIn(line, self.r.store)
+                self.assertIn(module_output, self.r.store)
+                self.r.store[line][0] = on.to_bytes(2, "big")
+                self.r.store[module_output][0] = bytes(2)
+                self.run_program(var(pr.PUSHR, line) + pushi(1) + op(pr.EQ) + jump(pr.GOTOIFFALSE, 11)
+                                 + pushi(1) + var(pr.POPR, VAR) + jump(pr.GOTO, 8) + pushi(2) + var(pr.POPR, VAR),
+                                 pushi(1) + var(pr.POPR, module_output))
+                self.assertEqual(self.r.runner.state()["faults"], [])
+                self.assertEqual((self.read(VAR), self.read(module_output, 2)), (stored, 1))
+
     def test_compound_assignments_change_the_variable_they_name(self):
         for text, code, stored in [("+= 1.5", pushi(15, 1) + var(pr.ADDPOPR, VAR), 350),
                                    ("-= 1.5", pushi(15, 1) + var(pr.SUBPOPR, VAR), 50),

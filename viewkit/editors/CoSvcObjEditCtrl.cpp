@@ -143,6 +143,11 @@ public:
         if (!m.IsAttached() || !m.m_frame) return E_FAIL;
         return m.m_frame->SetToolBarResourceId(id) ? S_OK : E_FAIL;
     }
+    HRESULT SetStatusText(const std::string& text) override {
+        if (!m.IsAttached() || !m.m_frame) return E_FAIL;
+        m.m_frame->SetStatusBar(text);
+        return S_OK;
+    }
 
 private:
     HRESULT Current(std::string& line) {

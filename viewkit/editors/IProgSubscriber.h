@@ -50,6 +50,12 @@ public:
         (void)text;
         return E_NOTIMPL;
     }
+    // The text of the editor's status bar (what the program does on the
+    // device, as the node learns it).
+    virtual HRESULT SetStatusText(const std::string& text) {
+        (void)text;
+        return E_NOTIMPL;
+    }
 
 protected:
     ~IProgSubscriber() = default;

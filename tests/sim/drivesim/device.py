@@ -160,6 +160,15 @@ class Device:
     def output_lines(obj, count):
         return tuple(((obj, 0x9000 + n, 0x25E0), 2) for n in range(1, count + 1))
 
+    # The state of each of its digital input lines (DebouncedBitIn of
+    # instance n of DriveInput or ModuleInput), off: nothing is wired to them
+    # on a bench. The wiring's lamps and the programs read them ("If
+    # DriveInput.1 = On Then"). A Kor-3 drive has four lines of its own and
+    # its module eight; a Vyx-P drive fifteen of its own.
+    @staticmethod
+    def input_lines(obj, count):
+        return tuple(((obj, 0x8C00 + n, 0x2529), 2) for n in range(1, count + 1))
+
     def as_new_kor3(self):
         """The drive a new Kor-3 project is made for: a Kor-3 module (code 5)
         in drive type 1 of subgroup 1, base interface revision 34, revision
@@ -170,7 +179,8 @@ class Device:
         self.identity = [0x0B15, 1, 1, 1, 5, 0, 0, 0x4131, 0x2020, 0x4232, 0x2020, 34, 36, 0, 0]
         for path, size in (((0x5006, 0x206A), 4), ((0x500A, 0x206B), 2), ((0x5012, 0x2025), 4),
                            ((0x5012, 0x200B), 4), ((0x5006, 0x2010), 4), ((0x5022, 0x2192), 4)) + self.KOR3_STATUS + \
-                self.output_lines(0x5105, 3) + self.output_lines(0x5009, 4):
+                self.output_lines(0x5105, 3) + self.output_lines(0x5009, 4) + \
+                self.input_lines(0x5020, 4) + self.input_lines(0x5008, 8):
             self.regdev.set_value(path, bytes(size))
         self.regdev.install_axis()
         self.regdev.install_graph()
@@ -298,7 +308,7 @@ class Device:
             self.regdev.set_value((axis_model.FAULT, 0x9C00 + n, 0x20C6), bytes(4))
         # Its eight output lines, and its torque limit off
         # (MotorAxis.TorqueLimitEnable), which the torque page's lamp reads.
-        for path, size in self.output_lines(0x5105, 8) + (((0x5006, 0x2035), 2),):
+        for path, size in self.output_lines(0x5105, 8) + self.input_lines(0x5020, 15) + (((0x5006, 0x2035), 2),):
             self.regdev.set_value(path, bytes(size))
 
     def registry_view(self):
