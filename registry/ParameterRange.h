@@ -13,10 +13,11 @@
 // - Bounds: the description data's Min and Max (the units object's where
 //   the data give none), held within the data type's own range; a bound
 //   neither gives is the data type's. An unsigned type is never negative.
-// - Derived: where nothing above gives a lowest value above the type's own
-//   and the parameter's name says a quantity that cannot be negative (a
+// - Derived: where what is above lets the value be negative (the data give
+//   no lowest value, or a units object's bound for every quantity of its
+//   units) and the parameter's name says a quantity that cannot be negative (a
 //   time, an acceleration or deceleration, a friction, an inertia, a length,
-//   counts: NeverNegativeName), its lowest value is 0, marked derived.
+//   counts, a peak: NeverNegativeName), its lowest value is 0, marked derived.
 // - Choices: a parameter whose units object is a selection list takes only
 //   the values the list offers.
 //
@@ -111,12 +112,12 @@ inline bool IsSignedType(int type) { return type == DTA_INT16 || type == DTA_INT
 // The derived rule: a parameter name (the item's own, as "FeedRateDecelerationTime")
 // that says a quantity which cannot be negative. Its words (capitalised runs)
 // name a time, an acceleration or deceleration, a friction, an inertia, a
-// length or counts, and none says a kind, a switch, a state or a position
+// length, counts or a peak (a peak torque or current is a magnitude), and none says a kind, a switch, a state or a position
 // (Type, Enable, Active, Honor, Accelerating, Decelerating, Invert, Units,
 // Cmd, Feedback: a position in counts may be negative).
 inline bool NeverNegativeName(const std::string& name) {
-    static const char* const kQuantities[] = {"Time", "Accel", "Acceleration", "Decel", "Deceleration", "Friction",
-                                               "Inertia", "Length", "Counts"};
+    static const char* const kQuantities[] = {"Time",     "Accel",   "Acceleration", "Decel", "Deceleration",
+                                               "Friction", "Inertia", "Length",       "Counts", "Peak"};
     static const char* const kNot[] = {"Type",  "Enable", "Active", "Accelerating", "Decelerating",
                                         "Invert", "Honor",  "Units",  "Cmd",          "Feedback"};
     std::vector<std::string> words;
@@ -209,7 +210,7 @@ inline ParameterRange EffectiveRange(const AttributeReader& read) {
         if (!r.isSigned && n < 0 && n >= -2147483648.0) n += 4294967296.0;
         r.max = std::min(hi, std::floor(n));
     }
-    if (r.min <= lo && lo < 0) {
+    if (r.min < 0) {
         TqlVariant name;
         std::string text;
         if (read(ATTR_cvxRegName, name) && name.vt != VT_EMPTY) text = name.GetText();

@@ -1,4 +1,5 @@
 #include "viewkit/CoSvcEditCtrl.h"
+#include "viewkit/VariantAs.h"
 
 #include "platform/gui/dialogbuilder.h"
 #include "platform/gui/msgbox.h"
@@ -15,6 +16,8 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -26,18 +29,6 @@ bool IsNumeric(UINT t) { return (t >= 1 && t <= 4) || t == 7 || t == 16 || t == 
 bool IsSigned(UINT t) { return t == 1 || t == 2 || t == 16; }
 bool IsText(UINT t) { return t == 8 || t == 18; }
 bool IsBlob(UINT t) { return t == 19 || t == 21; }
-
-void TypeRange(UINT t, double& lo, double& hi) {
-    switch (t) {
-        case 1: lo = -32768; hi = 32767; break;
-        case 2: lo = -2147483648.0; hi = 2147483647.0; break;
-        case 16: lo = -128; hi = 127; break;
-        case 3: lo = 0; hi = 65535; break;
-        case 4: lo = 0; hi = 4294967295.0; break;
-        case 17: lo = 0; hi = 255; break;
-        default: lo = 0; hi = 0; break;
-    }
-}
 
 std::string BlobText(const TqlVariant& v) {
     CByteArray bytes;
@@ -102,18 +93,39 @@ std::string CoSvcEditCtrl::_AddDecimal(const std::string& text, int d) {
     return _DoubleToString(SvcUnscale(std::strtod(text.c_str(), nullptr), d), d);
 }
 
-std::optional<double> CoSvcEditCtrl::_EntryToRaw(const std::string& text, int d) {
-    // A number is the whole entry: digits with an optional sign and point
-    // ("2." is 2); "-", "." and "1e" are none.
-    if (text.find_first_of("0123456789") == std::string::npos) return std::nullopt;
-    if (text.find_first_not_of("-.0123456789") != std::string::npos) return std::nullopt;
-    char* end = nullptr;
-    const double x = std::strtod(text.c_str(), &end);
-    if (!end || *end != '\0' || !std::isfinite(x)) return std::nullopt;
-    const double scaled = x * std::pow(10.0, d);
-    if (std::fabs(scaled) >= 9.0e18) return std::nullopt;
-    // Formatted first, so that 0.29 with two decimals is 29, not 28.999...
-    return std::round(std::strtod(SvcFormatFixed(scaled, 6).c_str(), nullptr));
+CoSvcEditCtrl::Entry CoSvcEditCtrl::_ParseEntry(const std::string& typed, int d) {
+    // A number is the whole entry (blanks around it aside): digits with an
+    // optional minus and point ("2." is 2); "-", "." and "1e" are none. The
+    // stored integer is made from the digits themselves, so that no entry is
+    // ever rounded: places past the field's d that are not zeros are counted
+    // and the entry is refused for them.
+    Entry e;
+    const size_t first = typed.find_first_not_of(' ');
+    if (first == std::string::npos) return e;
+    const std::string text = typed.substr(first, typed.find_last_not_of(' ') - first + 1);
+    size_t at = 0;
+    const bool negative = text[0] == '-';
+    if (negative) ++at;
+    std::string whole, part;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) whole.push_back(text[at++]);
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) part.push_back(text[at++]);
+    }
+    if (at != text.size() || (whole.empty() && part.empty())) return e;
+    e.number = true;
+    e.negative = negative;
+    while (!part.empty() && part.back() == '0') part.pop_back();
+    e.places = static_cast<int>(part.size());
+    if (e.places > d) return e;
+    part.resize(static_cast<size_t>(std::max(d, 0)), '0');
+    std::string digits = whole + part;
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    // Past 18 digits no parameter holds it: out of every range.
+    if (digits.size() > 18) return e;
+    double raw = digits.empty() ? 0.0 : static_cast<double>(std::stoll(digits));
+    e.raw = negative ? -raw : raw;
+    return e;
 }
 
 std::string CoSvcEditCtrl::_RemoveDecimal(const std::string& text, int d) {
@@ -170,19 +182,13 @@ BOOL CoSvcEditCtrl::UpdateValue() {
     TqlVariant type;
     m_dataType = SUCCEEDED(Read(ATTR_AtomicDataType, type)) ? static_cast<UINT>(static_cast<long>(type)) : 0;
     if (m_attribute != ATTR_cvxValue) return TRUE;
-    double lo = 0, hi = 0;
     m_decimals = 0;
     std::string valueText;
+    prange::ParameterRange range;
     if (IsNumeric(m_dataType) || IsText(m_dataType)) {
-        TypeRange(m_dataType, lo, hi);
-        ReadBound(ATTR_Min, lo);
-        ReadBound(ATTR_Max, hi);
+        range = Range();
         TqlVariant v;
         m_decimals = SUCCEEDED(Read(ATTR_LSBDigits, v)) ? static_cast<unsigned short>(v) : 0;
-        m_rawMin = lo;
-        m_rawMax = hi;
-        lo = SvcUnscale(lo, m_decimals);
-        hi = SvcUnscale(hi, m_decimals);
         valueText = value.GetText();
     }
     if (IsNumeric(m_dataType)) {
@@ -191,12 +197,12 @@ BOOL CoSvcEditCtrl::UpdateValue() {
         m_box.SetMode(mode);
         m_box.SetDecimalsLimit(m_decimals > 0, m_decimals);
         m_shownText = _AddDecimal(valueText, m_decimals);
-        m_box.SetRange(lo, hi);
+        m_box.SetRange(range.ShownMin(), range.ShownMax());
         m_box.SetRangeCheck(true);
     } else if (IsText(m_dataType)) {
         m_box.SetMode(0);
         m_box.SetRangeCheck(true);
-        m_box.SetMaxLength(static_cast<unsigned short>(std::clamp(std::lround(hi), 0L, 0xFFFFL)));
+        m_box.SetMaxLength(static_cast<unsigned short>(std::min<size_t>(range.maxLength ? range.maxLength : 0xFFFF, 0xFFFF)));
         m_shownText = valueText;
     } else if (IsBlob(m_dataType)) {
         m_box.SetMode(0);
@@ -216,27 +222,24 @@ void CoSvcEditCtrl::ShowStoredValue() {
     UpdateValue();
 }
 
-bool CoSvcEditCtrl::ReadBound(UINT attribute, double& bound) {
+prange::ParameterRange CoSvcEditCtrl::Range() {
     // A page that serves a parameter itself answers for it even where the
-    // parameter gives no such bound: an empty answer is no bound, and the
-    // field keeps its data type's.
-    TqlVariant v;
-    if (FAILED(Read(attribute, v)) || v.vt == VT_EMPTY) return false;
-    bound = static_cast<double>(v);
-    return true;
+    // parameter gives no such attribute: an empty answer is none.
+    return prange::EffectiveRange([this](AttributeIdEnum id, TqlVariant& v) {
+        v.Clear();
+        return SUCCEEDED(Read(id, v)) && v.vt != VT_EMPTY;
+    });
 }
 
-void CoSvcEditCtrl::ShowRangeError(int d) {
+void CoSvcEditCtrl::ShowRefusal(const std::string& entry, const std::string& why, const std::string& rule) {
+    // The field by its name and its title (what its label says) where the
+    // two differ.
     TqlVariant v;
-    // A bound the parameter does not give is its data type's, as the field
-    // itself takes it.
-    double lo = 0, hi = 0;
-    TypeRange(m_dataType, lo, hi);
-    ReadBound(ATTR_Min, lo);
-    ReadBound(ATTR_Max, hi);
-    std::string name = SUCCEEDED(Read(ATTR_cvxUserName, v)) ? v.GetText() : std::string();
-    std::string text = name + "\n\nRange:\tMin = " + SvcFormatFixed(SvcUnscale(lo, d), d) +
-                       "\n\tMax = " + SvcFormatFixed(SvcUnscale(hi, d), d);
+    std::string name = SUCCEEDED(Read(ATTR_cvxUserName, v)) ? SvcTrimRight(v.GetText()) : std::string();
+    std::string title = SUCCEEDED(Read(ATTR_Title, v)) && v.vt == VT_BSTR ? SvcTrimRight(v.GetText()) : std::string();
+    if (!title.empty() && title.find('%') == std::string::npos && title != name)
+        name = name.empty() ? title : title + " (" + name + ")";
+    std::string text = name + "\n\n\"" + entry + "\" " + why + "\n\n" + rule;
     plat::MessageBox(text, "Error - Parameter Out of Range", MB_OK | MB_ICONEXCLAMATION, 0, Widget());
 }
 
@@ -265,36 +268,90 @@ BOOL CoSvcEditCtrl::UpdateRegistry() {
             e->selectAll();
             return FALSE;
         }
-        // The entry as the integer the parameter holds: more decimals than
-        // the field shows are rounded (half away from zero), and the box then
-        // shows the value as stored. An entry that is no whole number, or
-        // whose value lies outside the parameter's range, is refused with
-        // the range message and the box shows the stored value again.
-        std::optional<double> raw = _EntryToRaw(text, m_decimals);
-        if (raw && *raw >= m_rawMin && *raw <= m_rawMax) {
-            TqlVariant value(*raw);
-            if (SUCCEEDED(Write(m_attribute, value))) stored = TRUE;
-        }
-        if (stored) {
-            ShowStoredValue();
+        // The entry is kept exactly as typed or refused at once, with the
+        // field, the entry and the rule it breaks, and the box shows the
+        // stored value again: an entry that is no number, one with more
+        // places than the field holds (a fraction where it holds whole
+        // numbers), one outside the parameter's range (a minus where it
+        // holds no negative value) or none of its choices. Nothing is
+        // rounded or cut.
+        const prange::ParameterRange range = Range();
+        const int d = range.kind == prange::ValueKind::Number ? range.decimals : m_decimals;
+        const Entry entry = _ParseEntry(text, d);
+        std::string why;
+        if (!entry.number) {
+            why = "is no number.";
+        } else if (entry.places > d) {
+            why = d == 0 ? "has a fraction: whole numbers only." : SvcFormat("has more than %d decimals.", d);
+        } else if (!entry.raw || !range.AdmitsRaw(*entry.raw)) {
+            why = range.choices.empty() ? (entry.negative && range.min >= 0 ? "is negative: no value below the minimum."
+                                                                               : "is out of range.")
+                                        : "is none of the choices.";
         } else {
-            ShowRangeError(m_decimals);
-            ShowStoredValue();
+            // A publisher that would hold the entry otherwise than typed (a
+            // page that corrects it, a calculation that takes its sign) has
+            // it refused, and its earlier value put back.
+            TqlVariant before;
+            const bool hadBefore = SUCCEEDED(Read(m_attribute, before)) && before.vt != VT_EMPTY;
+            TqlVariant value(*entry.raw);
+            if (SUCCEEDED(Write(m_attribute, value))) {
+                TqlVariant now;
+                const std::optional<double> held =
+                    SUCCEEDED(Read(m_attribute, now)) ? VariantAs<double>(now) : std::optional<double>();
+                if (!held || *held == *entry.raw) {
+                    stored = TRUE;
+                } else {
+                    why = "would be kept as " + _AddDecimal(SvcFormatFixed(*held, 0), d) + ".";
+                    if (hadBefore) Write(m_attribute, before);
+                }
+            } else {
+                why = "is not taken.";
+            }
         }
+        if (!stored) ShowRefusal(SvcTrimRight(text), why, range.RuleText());
+        ShowStoredValue();
     } else if (IsText(dataType)) {
-        TqlVariant value(text);
-        if (SUCCEEDED(Write(m_attribute, value))) {
-            m_shownText = text;
-            stored = TRUE;
-        } else {
-            TqlVariant v;
-            long maxLen = SUCCEEDED(Read(ATTR_Max, v)) ? static_cast<long>(v) : 0;
-            std::string help = SUCCEEDED(Read(ATTR_HelpString, v)) ? v.GetText() : std::string();
-            plat::MessageBox(SvcFormat("The max string length is %ld and spaces are not allowed.", maxLen), help,
-                             MB_OK | MB_ICONEXCLAMATION, 0, Widget());
+        // A text is kept as typed (blanks after it aside) or refused: one
+        // longer than the parameter holds, and a name with a blank (a name is
+        // a word of the programs), are refused before anything is written;
+        // a text the parameter would hold otherwise than typed is put back.
+        const prange::ParameterRange range = Range();
+        const std::string typed = SvcTrimRight(text);
+        TqlVariant v;
+        const std::string item = SUCCEEDED(Read(ATTR_cvxRegName, v)) && v.vt == VT_BSTR ? SvcTrimRight(v.GetText()) : "";
+        const bool name = dataType == 18 || (item.size() >= 4 && item.compare(item.size() - 4, 4, "Name") == 0 &&
+                                             item.find("Units") == std::string::npos);
+        std::string rule = range.maxLength ? SvcFormat("At most %u characters", static_cast<unsigned>(range.maxLength))
+                                           : std::string("Any text");
+        if (name) rule += ", no blank in a name";
+        rule += ".";
+        std::string why;
+        if (range.maxLength && typed.size() > range.maxLength) why = SvcFormat("has %u characters.", static_cast<unsigned>(typed.size()));
+        else if (name && typed.find(' ') != std::string::npos) why = "has a blank: no blank in a name.";
+        TqlVariant before;
+        const bool hadBefore = SUCCEEDED(Read(m_attribute, before));
+        if (why.empty()) {
+            TqlVariant value(text);
+            if (SUCCEEDED(Write(m_attribute, value))) {
+                TqlVariant now;
+                const std::string held = SUCCEEDED(Read(m_attribute, now)) ? SvcTrimRight(now.GetText()) : typed;
+                if (held == typed) {
+                    stored = TRUE;
+                } else {
+                    why = "would be kept as \"" + held + "\".";
+                    if (hadBefore) Write(m_attribute, before);
+                }
+            } else {
+                why = "is not taken.";
+            }
+        }
+        if (!stored) {
+            ShowRefusal(typed, why, rule);
             ShowStoredValue();
             e->setFocus();
             e->selectAll();
+        } else {
+            ShowStoredValue();
         }
     } else if (IsBlob(dataType)) {
         // A new array through SetAttribute: the publisher's own storage is never written here.

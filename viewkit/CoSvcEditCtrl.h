@@ -4,6 +4,7 @@
 // entry back when the focus leaves or Return is pressed. The background shows
 // the warning level; data dragged over it is offered to the container.
 #pragma once
+#include "registry/ParameterRange.h"
 #include "viewkit/SvcEditBox.h"
 #include "viewkit/SvcSoftControl.h"
 
@@ -33,9 +34,17 @@ public:
     static std::string _DoubleToString(double x, int d);
     static std::string _AddDecimal(const std::string& text, int d);
     static std::string _RemoveDecimal(const std::string& text, int d);
-    // The stored integer of an entry with d decimals, rounded half away
-    // from zero; none when the entry is no number.
-    static std::optional<double> _EntryToRaw(const std::string& text, int d);
+    // An entry read for a field of d decimals: whether it is a number, its
+    // sign, the places it gives (trailing zeros aside) and, when it has no
+    // more places than d and fits 18 digits, the stored integer it stands
+    // for, exactly (never rounded).
+    struct Entry {
+        bool number = false;
+        bool negative = false;
+        int places = 0;
+        std::optional<double> raw;
+    };
+    static Entry _ParseEntry(const std::string& text, int d);
 
     HRESULT AttachWindow(QWidget*) override { return E_NOTIMPL; }
     HRESULT AttachWindow(HWND) override { return E_NOTIMPL; }
@@ -64,9 +73,12 @@ private:
     void _SetText(const std::string& text);
     void ApplyColours();
     void ApplyWarning();
-    void ShowRangeError(int decimals);
-    // The parameter's bound (ATTR_Min or ATTR_Max) when it gives one.
-    bool ReadBound(UINT attribute, double& bound);
+    // The parameter's effective range (prange::EffectiveRange) read through
+    // the binding.
+    prange::ParameterRange Range();
+    // The refusal of an entry: the field's name, the entry, why it was
+    // refused and the rule it breaks (the range, whole numbers, the choices).
+    void ShowRefusal(const std::string& entry, const std::string& why, const std::string& rule);
     // After a refused write the box shows what the publisher really holds.
     void ShowStoredValue();
 
@@ -74,8 +86,6 @@ private:
     BOOL m_colorMode = FALSE;
     COLORREF m_color = 0xFFFF;
     unsigned short m_decimals = 0;
-    // The parameter's range as stored (not divided by its decimals).
-    double m_rawMin = 0, m_rawMax = 0;
     std::string m_shownText;
     // True while an entry is being checked and stored: the box that refuses
     // it takes the focus from the field, and that focus loss must not check

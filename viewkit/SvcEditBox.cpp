@@ -34,17 +34,15 @@ SvcEditBox::Verdict SvcEditBox::Judge(const std::string& text) const {
     if (m_mode & (kDecimalPoint | kExponent)) {
         if (std::count(text.begin(), text.end(), '.') > 1) return Verdict::Reject;
     }
-    if (m_mode == 0) {
-        if (m_rangeCheck && m_maxLength != 0xFFFF) {
-            return text.size() > m_maxLength ? Verdict::UndoQuietly : Verdict::Accept;
-        }
-        return Verdict::Ignore;
-    }
+    // A text stays as typed, however long: the control that stores it
+    // refuses one longer than its parameter holds with a message, so that no
+    // keystroke is dropped in silence.
+    if (m_mode == 0) return Verdict::Ignore;
     // A number of any sign, size or number of decimals stays as typed: the
-    // control that stores it rounds it to the field's decimals or refuses it
-    // with the field's range, so that a keystroke never turns an entry into
-    // another number in silence (150 left as 15, -5 as 5, 2.5 as 2.). Only
-    // what can never become a number is undone.
+    // control that stores it keeps it exactly or refuses it with the field's
+    // rule (its range, whole numbers only), so that a keystroke never turns
+    // an entry into another number in silence (150 left as 15, -5 as 5, 2.5
+    // as 25). Only what can never become a number is undone, with a word.
     bool ok = false;
     switch (SvcNumberScanner::Classify(text)) {
         case SvcNumberScanner::UInt:
@@ -86,9 +84,6 @@ bool SvcEditBox::CheckChange() {
             QApplication::beep();
             Undo();
             SayRefused();
-            return false;
-        case Verdict::UndoQuietly:
-            Undo();
             return false;
     }
     return false;

@@ -1,7 +1,8 @@
 // Validation of a single-line edit: every change the user makes (typed or
 // pasted) is checked against an entry mode, and a change that cannot lead
 // to a number is undone with a beep and a word beside the box; a number's
-// range and decimals are judged when it is stored (CoSvcEditCtrl). Texts that
+// range and decimals, and a text's length, are judged when it is stored
+// (CoSvcEditCtrl), which keeps the entry exactly or refuses it. Texts that
 // the program sets are shown as they are: they come from the publisher,
 // which already holds them. Tab, Return, the arrows and Escape are handled
 // here too.
@@ -61,7 +62,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Verdict { Accept, Reject, UndoQuietly, Ignore };
+    enum class Verdict { Accept, Reject, Ignore };
     Verdict Judge(const std::string& text) const;
     void Undo();
     void SayRefused();

@@ -316,6 +316,12 @@ int vmDigitalIo::EditCell(WireNode* row, UINT column, std::string& message) {
             RestoreCell(*row, column, proxy.vars, handle);
             return 0;
         }
+        // Kept exactly or refused: places past the line's decimals are not
+        // rounded away in silence.
+        const size_t dot = text.find('.');
+        std::string places = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+        places.erase(places.find_last_not_of(" 0") + 1);
+        const bool finer = static_cast<long>(places.size()) > decimals;
         const double scaled = std::round(shown * std::pow(10.0, static_cast<double>(decimals)));
         if (FAILED(proxy.vars->GetVarHandleRegAddr(handle, at, 5))) {
             message = "GetRegAddr failed for debounce";
@@ -324,7 +330,7 @@ int vmDigitalIo::EditCell(WireNode* row, UINT column, std::string& message) {
         TqlVariant min, max, help;
         const bool inLong = scaled >= -2147483648.0 && scaled <= 2147483647.0;
         TqlVariant value(static_cast<long>(inLong ? scaled : 0));
-        if (!inLong || reg->SetAttribute(at, ATTR_cvxValue, value) != S_OK) {
+        if (finer || !inLong || reg->SetAttribute(at, ATTR_cvxValue, value) != S_OK) {
             proxy.vars->GetVarHandleAttribute(handle, ATTR_Min, min);
             proxy.vars->GetVarHandleAttribute(handle, ATTR_Max, max);
             proxy.vars->GetVarHandleAttribute(handle, ATTR_HelpString, help);
@@ -336,6 +342,7 @@ int vmDigitalIo::EditCell(WireNode* row, UINT column, std::string& message) {
             std::snprintf(buffer, sizeof buffer, "%s\nRange:\tMin = %#.*f\n\tMax = %#.*f", help.GetText().c_str(),
                           static_cast<int>(decimals), lo / divisor, static_cast<int>(decimals), hi / divisor);
             message = buffer;
+            if (finer) message += "\n\"" + text + "\" has more than " + std::to_string(decimals) + " decimals.";
             RestoreCell(*row, column, proxy.vars, handle);
             return 0;
         }

@@ -26,6 +26,7 @@
 #include "tests/appframe/AppframeTest.h"
 #include "tests/appframe/PdfText.h"
 #include "tests/caldx/DriveForProject.h"
+#include "tests/caldx/FieldRules.h"
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
 #include "tests/caldx/PageEdits.h"
@@ -52,6 +53,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QTimer>
 #include <QTreeView>
 #include <QAbstractButton>
@@ -603,11 +605,239 @@ TEST_P(AnalogOutputsTravel, TheChannelsSetUpOnTheirPageGoToTheDriveAndComeBackAn
     ExpectSetUp(ShowPage(*reopened), "saved, closed and opened");
 }
 
+// The extension of a project file of the kind.
+std::string ProjectExtension(UINT kind) {
+    switch (kind) {
+        case 3290: return ".kor3";
+        case 3296: return ".kor4";
+        case 3321: return ".vyxp";
+        case 3303: return ".VRO";
+        default: return ".ex";
+    }
+}
+
+// Every typed field of every page of a module project (a Kor-3's, a
+// Kor-4's, a Vyx-P drive's, an option module's) keeps the fields' rule
+// (fieldrules: each entry kept exactly or refused with a box naming the
+// field), and shows what it kept when its page is shown again; File > Save
+// As, Close and Open bring back every value the fields kept, and so do
+// Device > Download to the simulated drive and a new project's Upload Drive.
+// The walk of each kind is dealt into three parts, each a test of its own
+// with a project and a drive of its own (each part takes minutes).
+class FieldRulesTravel : public PagesToTheDrive, public ::testing::WithParamInterface<int> {
+protected:
+    void TearDown() override {
+        CZentarFileSave::SetAnswerer({});
+        PagesToTheDrive::TearDown();
+    }
+    // The Device menu's entry run, the first drive the scanner lists on the
+    // serial line picked; the scanner's title.
+    std::string Travel(MainFrame* frame, const char* entry) {
+        std::string title;
+        PickFirstScannedDevice(&title, nullptr);
+        boxes.clear();
+        EXPECT_TRUE(menus::Choose(frame, "&Device", entry));
+        return title;
+    }
+    void WalkedSavedAndTravelled(UINT kind, const QString& newName, WORD module);
+};
+constexpr int kFieldRuleParts = 3;
+void FieldRulesTravel::WalkedSavedAndTravelled(UINT kind, const QString& newName, WORD module) {
+    if (module == kOptionModuleDrive) ASSERT_TRUE(sim.Cmd(R"({"cmd":"option_module"})"));
+    StartedProgram program;
+    ASSERT_TRUE(program.Start("CaldxFieldRules-", QSize(1100, 800), home.File("rules" + std::to_string(kind) + ProjectExtension(kind))));
+    MainFrame* frame = program.frame;
+    QdMultiDocTemplate* tmpl = FindTemplate(*program.app, kind);
+    ASSERT_NE(tmpl, nullptr);
+    ZentarBaseDoc* made = NewProjectThroughMenu(*program.app, tmpl, newName);
+    ASSERT_NE(made, nullptr);
+    const fieldrules::Walked walked = fieldrules::WalkEveryField(*made, GetParam(), kFieldRuleParts);
+    std::string broken;
+    for (const std::string& b : walked.broken) broken += b + "\n";
+    EXPECT_GT(walked.entries, 50u);
+    EXPECT_EQ(broken, "");
+    EXPECT_EQ(fieldrules::Differences(walked.left, fieldrules::ShownAgain(*made, walked.left)), "");
+    boxes.clear();
+
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
+    if (module != kOptionModuleDrive) {
+        ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made, module));
+    } else {
+        auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Drive Encoder")));
+        ASSERT_TRUE(hands::Enter(view, QStringLiteral("Drive Type"), QStringLiteral("Rk 1401")));
+    }
+    EXPECT_EQ(Travel(frame, "Down&load"), "Download to Device ID 1");
+    EXPECT_TRUE(made->IsConnected()) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    const std::vector<wholetransfer::Kept> sent = wholetransfer::AllValues(made->GetCoRegistry());
+    const std::map<std::string, std::string> shown = fieldrules::ShownAgain(*made, walked.left);
+
+    ZentarBaseDoc* copy = NewProjectThroughMenu(*program.app, tmpl, newName);
+    ASSERT_NE(copy, nullptr);
+    hands::TypeTheDrivesId(*copy);
+    EXPECT_EQ(Travel(frame, "U&pload Drive"), "Upload from Device ID 1");
+    EXPECT_TRUE(copy->IsConnected()) << AllBoxes();
+    EXPECT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    EXPECT_EQ(livevalues::WithoutLiveValues(wholetransfer::DifferencesBut(
+                  made->GetCoRegistry(), copy->GetCoRegistry(),
+                  {{"FaultLog.", "the device's fault history, cleared by a command given live"},
+                   {"Capture.", "live position capture"},
+                   {"Graph.", "the chart page's capture and its settings, given live"},
+                   {"SerialEE.Timestamp", "stamped in the project by each download; the drive's own memory stays"}})),
+              "")
+        << "walked:\n" << broken;
+    copy->OnCloseDocument();
+
+    // Saved from its own window, closed and opened again.
+    auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    frame->MdiArea()->setActiveSubWindow(view->GetParentFrame());
+    ASSERT_TRUE(menus::Choose(frame, "&File", "Save &As..."));
+    ASSERT_TRUE(std::filesystem::exists(program.path)) << AllBoxes();
+    program.app->CloseAllDocuments(TRUE);
+    ZentarBaseDoc* reopened = OpenedAgain(frame, tmpl);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(livevalues::WithoutLiveValues(wholetransfer::DifferencesBut(
+                  sent, reopened->GetCoRegistry(),
+                  {{"FaultLog.", "the device's fault history"},
+                   {"Capture.", "live position capture"},
+                   {"ProductRevInfo.FileName", "the project's file, named by Save As"},
+                   {"SerialEE.Timestamp", "stamped in the project by each download and save"},
+                   {"Graph.", "the chart page's capture settings, sent by its Run button while online"}})),
+              "");
+    EXPECT_EQ(fieldrules::Differences(shown, fieldrules::ShownAgain(*reopened, walked.left)), "");
+}
+TEST_P(FieldRulesTravel, EveryFieldOfAKor3ProjectKeepsItsRule) {
+    WalkedSavedAndTravelled(3290, QStringLiteral("Kor-3 Setup"), roundtrip::kKor3Module);
+}
+TEST_P(FieldRulesTravel, EveryFieldOfAKor4ProjectKeepsItsRule) {
+    WalkedSavedAndTravelled(3296, QStringLiteral("Kor-4 Setup"), roundtrip::kKor4Module);
+}
+TEST_P(FieldRulesTravel, EveryFieldOfAVyxPProjectKeepsItsRule) {
+    WalkedSavedAndTravelled(3321, QStringLiteral("Vyx-P Setup"), roundtrip::kVyxPDrive);
+}
+TEST_P(FieldRulesTravel, EveryFieldOfAnOptionModuleProjectKeepsItsRule) {
+    WalkedSavedAndTravelled(3303, QStringLiteral("Ostrel Rk Setup"), kOptionModuleDrive);
+}
+
+// Entries once rounded, wrapped or shown though refused, typed through the
+// fields a user types them in: each is refused at once with a box naming
+// the field and the entry; the field then shows, also when its page is shown
+// again, and after File > Save As, Close and Open, the value it held before.
+struct FieldFault {
+    UINT kind;
+    const char* newName;
+    const char* node;
+    const char* label;
+    const char* typed;
+    const char* named = nullptr;  // how the box names the field, when not by its label
+};
+const FieldFault kFieldFaults[] = {
+    {3290, "Kor-3 Setup", "Torque", "Peak Torque", "-5"},
+    {3290, "Kor-3 Setup", "Jog #0", "Name", "Slow creep"},
+    {3290, "Kor-3 Setup", "Jog #0", "Deceleration", "99999999999"},
+    {3290, "Kor-3 Setup", "Master Units", "Distance Units Decimal", "9", "Decimal"},
+    {3290, "Kor-3 Setup", "Master Units", "Counts", "4096.5"},
+    {3290, "Kor-3 Setup", "Gearing", "Ratio", "2.5"},
+    {3290, "Kor-3 Setup", "Acceleration", "Feedhold Decel Time", "2.5"},
+    {3290, "Kor-3 Setup", "Velocity", "Feed Rate Override", "150.5"},
+    {3290, "Kor-3 Setup", "Velocity", "Feed Rate Deceleration Time", "-1"},
+    {3290, "Kor-3 Setup", "Tuning", "Inertia", "2.5"},
+    {3290, "Kor-3 Setup", "Tuning", "Friction", "-1"},
+    {3290, "Kor-3 Setup", "User Units", "Characteristic Distance", "2.5"},
+    {3290, "Kor-3 Setup", "User Units", "Characteristic Length", "-3"},
+    {3314, "Wyb Setup", "Torque", "Peak Torque", "-5"},
+};
+
+// The labels of the shown page's fields, for a failure that finds none.
+std::string LabelsOnThePage(ZentarView* view) {
+    std::string out;
+    QWidget* page = view->GetSoftView() ? view->GetSoftView()->GetWindow() : nullptr;
+    if (!page) return out;
+    for (QLabel* l : page->findChildren<QLabel*>())
+        if (l->isVisibleTo(page) && !l->text().trimmed().isEmpty()) out += "[" + l->text().trimmed().toStdString() + "] ";
+    return out;
+}
+
+TEST(FieldFaults, EntriesOnceRoundedOrShownThoughRefusedAreRefusedAndTheFieldShowsWhatIsKept) {
+    App();
+    TempHome home;
+    home.WriteIni("[General]\nM1=0\nM2=0\nM3=0\n");  // the older drives are hidden by default
+    std::vector<UINT> kinds;
+    for (const FieldFault& f : kFieldFaults)
+        if (std::find(kinds.begin(), kinds.end(), f.kind) == kinds.end()) kinds.push_back(f.kind);
+    for (UINT kind : kinds) {
+        SCOPED_TRACE(kind);
+        StartedProgram program;
+        ASSERT_TRUE(program.Start("CaldxFieldFaults-", QSize(1100, 800),
+                                  home.File("faults" + std::to_string(kind) + ProjectExtension(kind))));
+        QdMultiDocTemplate* tmpl = FindTemplate(*program.app, kind);
+        ASSERT_NE(tmpl, nullptr);
+        const char* newName = nullptr;
+        for (const FieldFault& f : kFieldFaults)
+            if (f.kind == kind) newName = f.newName;
+        ZentarBaseDoc* made = NewProjectThroughMenu(*program.app, tmpl, QString::fromLatin1(newName));
+        ASSERT_NE(made, nullptr);
+        auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
+        ASSERT_NE(view, nullptr);
+        std::vector<plat::MessageBoxRequest> told;
+        const plat::MessageBoxAnswerer previous = plat::SetMessageBoxAnswerer([&](const plat::MessageBoxRequest& r) {
+            told.push_back(r);
+            return plat::DefaultAnswer(r.type);
+        });
+        // What each field showed before, which it shows again.
+        std::vector<std::pair<const FieldFault*, std::string>> held;
+        for (const FieldFault& f : kFieldFaults) {
+            if (f.kind != kind) continue;
+            SCOPED_TRACE(std::string(f.node) + " / " + f.label + " typed " + f.typed);
+            if (!hands::ClickNode(view, QString::fromLatin1(f.node))) continue;
+            QLineEdit* field = hands::Labelled<QLineEdit>(view, QString::fromLatin1(f.label));
+            if (!field) {
+                ADD_FAILURE() << "no field; the page's labels: " << LabelsOnThePage(view);
+                continue;
+            }
+            const std::string before = field->text().trimmed().toStdString();
+            told.clear();
+            hands::Type(field, QString::fromLatin1(f.typed));
+            QApplication::processEvents();
+            EXPECT_EQ(told.size(), 1u) << "shown: " << field->text().toStdString();
+            if (told.size() != 1u) continue;
+            EXPECT_NE(told[0].text.find(std::string("\"") + f.typed + "\""), std::string::npos) << told[0].text;
+            EXPECT_NE(told[0].text.find(f.named ? f.named : f.label), std::string::npos) << told[0].text;
+            EXPECT_EQ(field->text().trimmed().toStdString(), before);
+            held.emplace_back(&f, before);
+        }
+        // Shown again after another page.
+        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+        for (const auto& [f, before] : held) {
+            SCOPED_TRACE(std::string(f->node) + " / " + f->label);
+            ASSERT_TRUE(hands::ClickNode(view, QString::fromLatin1(f->node)));
+            EXPECT_EQ(hands::Shown(view, QString::fromLatin1(f->label)), before);
+        }
+        plat::SetMessageBoxAnswerer(previous);
+        ASSERT_TRUE(menus::Choose(program.frame, "&File", "Save &As..."));
+        ASSERT_TRUE(std::filesystem::exists(program.path));
+        ASSERT_TRUE(menus::Choose(program.frame, "&File", "&Close"));
+        ZentarBaseDoc* reopened = OpenedAgain(program.frame, tmpl);
+        ASSERT_NE(reopened, nullptr);
+        auto* again = dynamic_cast<ZentarView*>(reopened->GetFirstView());
+        ASSERT_NE(again, nullptr);
+        for (const auto& [f, before] : held) {
+            SCOPED_TRACE(std::string(f->node) + " / " + f->label + ", opened again");
+            ASSERT_TRUE(hands::ClickNode(again, QString::fromLatin1(f->node)));
+            EXPECT_EQ(hands::Shown(again, QString::fromLatin1(f->label)), before);
+        }
+    }
+}
+
 std::string LineName(const ::testing::TestParamInfo<Line>& i) { return i.param == Line::Tcp ? "Tcp" : "Serial"; }
 INSTANTIATE_TEST_SUITE_P(Lines, PagesTravel, ::testing::Values(Line::Tcp, Line::Serial), LineName);
 INSTANTIATE_TEST_SUITE_P(Lines, HeldInstancesTravel, ::testing::Values(Line::Tcp, Line::Serial), LineName);
 INSTANTIATE_TEST_SUITE_P(Lines, IoSetupTravel, ::testing::Values(Line::Serial), LineName);
 INSTANTIATE_TEST_SUITE_P(Lines, AnalogOutputsTravel, ::testing::Values(Line::Serial), LineName);
+INSTANTIATE_TEST_SUITE_P(Parts, FieldRulesTravel, ::testing::Range(0, kFieldRuleParts));
 
 // A register-mapped project set up on its pages goes to its drive and comes
 // back, as a user works: File > New Vyx-I Setup, a value typed or chosen on
@@ -1324,6 +1554,31 @@ TEST_P(EveryFieldToTheXmlFile, EveryTypedFieldOfEveryPageMarksTheProjectChangedA
     const std::vector<wholetransfer::Kept> saved = wholetransfer::AllValues(made->GetCoRegistry());
     ASSERT_NO_FATAL_FAILURE(SaveAsCloseOpenAndCompare(frame, tmpl, path, saved, "typed:\n" + list));
 }
+
+// Every typed field of every page of every register-mapped kind keeps the
+// fields' rule (fieldrules), shows what it kept when its page is shown again,
+// and File > Save As, Close and Open bring back every value the fields kept,
+// which the reopened pages show.
+class FieldRulesOfTheXmlKinds : public XmlKindProject {};
+
+TEST_P(FieldRulesOfTheXmlKinds, EveryTypedFieldKeepsItsRuleThroughSaveAsCloseAndOpen) {
+    ASSERT_NO_FATAL_FAILURE(NewProject("CaldxFieldRulesXml-", "rules"));
+    const fieldrules::Walked walked = fieldrules::WalkEveryField(*made);
+    std::string broken;
+    for (const std::string& b : walked.broken) broken += b + "\n";
+    EXPECT_GT(walked.entries, 50u);
+    EXPECT_EQ(broken, "");
+    EXPECT_EQ(fieldrules::Differences(walked.left, fieldrules::ShownAgain(*made, walked.left)), "");
+    const std::vector<wholetransfer::Kept> saved = wholetransfer::AllValues(made->GetCoRegistry());
+    ASSERT_NO_FATAL_FAILURE(SaveAsCloseOpenAndCompare(frame, tmpl, path, saved, "walked:\n" + broken));
+    ASSERT_EQ(tmpl->GetDocuments().size(), 1u);
+    auto* reopened = dynamic_cast<ZentarBaseDoc*>(tmpl->GetDocuments().front());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(fieldrules::Differences(walked.left, fieldrules::ShownAgain(*reopened, walked.left)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FieldRulesOfTheXmlKinds, ::testing::ValuesIn(kXmlKinds),
+                         [](const ::testing::TestParamInfo<XmlKind>& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PagesToTheXmlFile, ::testing::ValuesIn(kXmlKinds),
                          [](const ::testing::TestParamInfo<XmlKind>& i) { return std::string(i.param.name); });

@@ -36,7 +36,7 @@ TEST(ParameterRange, NamesOfQuantitiesThatCannotBeNegative) {
         {"TorqueLevel", false}, {"Ratio", false}, {"Direction", false}, {"Velocity", false},
         {"Timer", false}, {"Lengthy", false}, {"", false},
         {"PosnFeedbackInCounts", false}, {"PosnCmdInCounts", false}, {"HonorDecelRamp", false},
-        {"cvxMotorEncoderCounts", true}, {"UMasterAcceleration", true},
+        {"cvxMotorEncoderCounts", true}, {"UMasterAcceleration", true}, {"cvxPeakTorque", true},
     };
     for (const auto& [name, never] : cases) EXPECT_EQ(prange::NeverNegativeName(name), never) << name;
 }

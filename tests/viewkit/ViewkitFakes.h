@@ -151,6 +151,11 @@ public:
             if (SUCCEEDED(Get(ATTR_Min, lo)) && x < static_cast<double>(lo)) return E_FAIL;
             if (SUCCEEDED(Get(ATTR_Max, hi)) && x > static_cast<double>(hi)) return E_FAIL;
         }
+        if (a == ATTR_cvxValue && corrects) {
+            attrs[a] = corrects(v);
+            Notify(a, origin);
+            return S_OK;
+        }
         if (v.vt == VT_TQLBYTEARRAY) {
             // The registry copies a borrowed array into its own storage.
             TqlVariant copy;
@@ -163,6 +168,9 @@ public:
         return S_OK;
     }
     HRESULT SetAttribute(IDataSubscriber*, AttributeIdEnum a, TqlVariant& v) override { return SetAttribute(HWND{}, a, v); }
+    // A publisher that holds a value written to it otherwise (a page that
+    // corrects it): what it keeps of the value written.
+    std::function<TqlVariant(const TqlVariant&)> corrects;
     HRESULT Subscribe(HWND w, AttributeIdEnum a, int poll, ULONG) override {
         if (refuseSubscribe.count(a)) return E_FAIL;
         subs.push_back({w, a});

@@ -65,7 +65,7 @@ TEST_F(EditFixture, RefusedNumberShowsTheRangeAndTheStoredValue) {
     ctrl.UpdateRegistry();
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].caption, "Error - Parameter Out of Range");
-    EXPECT_EQ(boxes.Shown()[0].text, "Speed\n\nRange:\tMin = 0.0\n\tMax = 100.0");
+    EXPECT_EQ(boxes.Shown()[0].text, "Speed\n\n\"150.0\" is out of range.\n\nRange:\tMin = 0.0\n\tMax = 100.0");
     EXPECT_EQ(static_cast<long>(p.attrs[ATTR_cvxValue]), 500);
     EXPECT_EQ(edit->text(), "50.0");  // the box shows what is stored, not the refused entry
 
@@ -85,17 +85,19 @@ TEST_F(EditFixture, ARangeWithoutAMaximumNamesTheTypesHighest) {
     ctrl.GetViewkitInterface()->SetDataSource(&p, ATTR_cvxValue);
     TypeAndLeave("0");
     ASSERT_EQ(boxes.Shown().size(), 1u);
-    EXPECT_EQ(boxes.Shown()[0].text, "SamplePeriod\n\nRange:\tMin = 1\n\tMax = 2147483647");
+    EXPECT_EQ(boxes.Shown()[0].text,
+              "SamplePeriod\n\n\"0\" is out of range.\n\nRange:\tMin = 1\n\tMax = 2147483647\nWhole numbers only.");
     EXPECT_EQ(static_cast<long>(p.attrs[ATTR_cvxValue]), 1);
 }
 
 // What typing and Return leave in the parameter and the box, for each
-// numeric field kind: more decimals than the field holds are rounded half
-// away from zero and shown so; a value out of range, a negative one where
-// the range has none, an empty entry and what is no number are refused with
-// the range message (or, for letters, undone with a word beside the box)
-// and the box shows the stored value again. Nothing is ever cut in silence.
-TEST_F(EditFixture, EntriesAreRoundedToTheFieldOrRefusedWithAWord) {
+// numeric field kind: an entry is kept exactly as typed, or refused at once
+// with the range message: one with more decimals than the field holds (a
+// fraction where it holds whole numbers), one out of range, a negative one
+// where the range has none, a huge one, an empty entry and what is no number
+// (letters are undone with a word beside the box). The box then shows the
+// stored value. Nothing is ever rounded or cut.
+TEST_F(EditFixture, EntriesAreKeptExactlyOrRefusedWithTheRule) {
     struct Case {
         const char* kind;
         long type;
@@ -108,28 +110,34 @@ TEST_F(EditFixture, EntriesAreRoundedToTheFieldOrRefusedWithAWord) {
         bool word;          // the word beside the box came
     };
     const Case cases[] = {
-        {"integer", 3, 0, 0, 100, 5, "2.5", 3, "3", false, false},
-        {"integer", 3, 0, 0, 100, 5, "2.4", 2, "2", false, false},
+        {"integer", 3, 0, 0, 100, 5, "2.5", 5, "5", true, false},
+        {"integer", 3, 0, 0, 100, 5, "2.4", 5, "5", true, false},
         {"integer", 3, 0, 0, 100, 5, "2.", 2, "2", false, false},
+        {"integer", 3, 0, 0, 100, 5, "7.000", 7, "7", false, false},
         {"integer", 3, 0, 0, 100, 5, "150", 5, "5", true, false},
         {"integer", 3, 0, 0, 100, 5, "-5", 5, "5", true, false},
         {"integer", 3, 0, 0, 100, 5, "", 5, "5", true, false},
         {"integer", 3, 0, 0, 100, 5, "-", 5, "5", true, false},
         {"integer", 3, 0, 0, 100, 5, "abc", 5, "5", false, true},
-        {"signed integer", 2, 0, -100, 100, 5, "-2.5", -3, "-3", false, false},
+        {"integer", 3, 0, 0, 100, 5, "99999999999999999999999", 5, "5", true, false},
+        {"signed integer", 2, 0, -100, 100, 5, "-2.5", 5, "5", true, false},
+        {"signed integer", 2, 0, -100, 100, 5, "-25", -25, "-25", false, false},
         {"signed integer", 2, 0, -100, 100, 5, "-101", 5, "5", true, false},
-        {"fixed decimals", 1, 2, -1000, 1000, 0, "1.005", 101, "1.01", false, false},
-        {"fixed decimals", 1, 2, -1000, 1000, 0, "-1.255", -126, "-1.26", false, false},
+        {"fixed decimals", 1, 2, -1000, 1000, 0, "1.005", 0, "0.00", true, false},
+        {"fixed decimals", 1, 2, -1000, 1000, 0, "-1.25", -125, "-1.25", false, false},
         {"fixed decimals", 1, 2, -1000, 1000, 0, "0.29", 29, "0.29", false, false},
+        {"fixed decimals", 1, 2, -1000, 1000, 0, "1.5", 150, "1.50", false, false},
         {"fixed decimals", 1, 2, -1000, 1000, 0, "10.01", 0, "0.00", true, false},
         {"fixed decimals", 1, 2, -1000, 1000, 0, "1e2", 0, "0.00", true, true},
-        {"percent", 3, 1, 0, 3000, 1000, "150.25", 1503, "150.3", false, false},
+        {"percent", 3, 1, 0, 3000, 1000, "150.25", 1000, "100.0", true, false},
+        {"percent", 3, 1, 0, 3000, 1000, "150.2", 1502, "150.2", false, false},
         {"percent", 3, 1, 0, 3000, 1000, "-1", 1000, "100.0", true, false},
         {"percent", 3, 1, 0, 3000, 1000, "300.1", 1000, "100.0", true, false},
-        {"time", 4, 3, 0, 60000, 250, "1.2345", 1235, "1.235", false, false},
+        {"time", 4, 3, 0, 60000, 250, "1.2345", 250, "0.250", true, false},
+        {"time", 4, 3, 0, 60000, 250, "1.234", 1234, "1.234", false, false},
         {"time", 4, 3, 0, 60000, 250, "x", 250, "0.250", false, true},
         {"user-unit decimals", 2, 4, -2147483647, 2147483647, 0, "2.5", 25000, "2.5000", false, false},
-        {"user-unit decimals", 2, 4, -2147483647, 2147483647, 0, "-0.00005", -1, "-0.0001", false, false},
+        {"user-unit decimals", 2, 4, -2147483647, 2147483647, 0, "-0.00005", 0, "0.0000", true, false},
         {"user-unit decimals", 2, 4, -2147483647, 2147483647, 0, "214749", 0, "0.0000", true, false},
     };
     for (const Case& c : cases) {
@@ -178,7 +186,7 @@ TEST_F(EditFixture, ARefusalIsToldOnceThoughTheBoxTakesTheFocus) {
         open = false;
         return IDOK;
     });
-    const char* kRange = "SamplePeriod\n\nRange:\tMin = 1\n\tMax = 2147483647";
+    const char* kRange = "SamplePeriod\n\n\"0\" is out of range.\n\nRange:\tMin = 1\n\tMax = 2147483647\nWhole numbers only.";
     const char* kZero = "\"This value can not be zero!\"";
     struct Case {
         const char* how;
@@ -221,6 +229,25 @@ TEST_F(EditFixture, ARefusalIsToldOnceThoughTheBoxTakesTheFocus) {
         ctrl.GetViewkitInterface()->SetDataSource(nullptr, 0);
     }
     plat::SetMessageBoxAnswerer(std::move(inner));
+}
+
+// A publisher that would hold an entry otherwise than typed (a page that
+// takes its sign) has it refused and its earlier value put back: the box
+// never shows what was not kept.
+TEST_F(EditFixture, AnEntryThePublisherWouldChangeIsRefusedAndPutBack) {
+    vkt::FakePublisher& p = page.Pub(2, TqlVariant(5L), 1);
+    p.attrs[ATTR_cvxUserName] = TqlVariant("Bandwidth");
+    p.corrects = [](const TqlVariant& v) { return TqlVariant(std::labs(static_cast<long>(v))); };
+    ctrl.GetViewkitInterface()->SetDataSource(&p, ATTR_cvxValue);
+    TypeAndLeave("-0.2");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text,
+              "Bandwidth\n\n\"-0.2\" would be kept as 0.2.\n\nRange:\tMin = -214748364.8\n\tMax = 214748364.7");
+    EXPECT_EQ(static_cast<long>(p.attrs[ATTR_cvxValue]), 5);
+    EXPECT_EQ(edit->text(), "0.5");
+    TypeAndLeave("0.7");
+    EXPECT_EQ(static_cast<long>(p.attrs[ATTR_cvxValue]), 7);
+    EXPECT_EQ(boxes.Shown().size(), 1u);
 }
 
 TEST_F(EditFixture, ZeroWhereZeroIsNotAllowed) {
@@ -289,8 +316,22 @@ TEST_F(EditFixture, TextsAndBlobs) {
     text.attrs[ATTR_Max] = TqlVariant(12L);
     ctrl.GetViewkitInterface()->SetDataSource(&text, ATTR_cvxValue);
     EXPECT_EQ(edit->text(), "abc");
-    TypeAndLeave("hello world!x");  // the 13th character is undone
+    TypeAndLeave("hello world!x");  // a 13th character: refused whole, with the rule
+    EXPECT_EQ(text.attrs[ATTR_cvxValue].GetText(), "abc");
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].text, "\n\n\"hello world!x\" has 13 characters.\n\nAt most 12 characters.");
+    EXPECT_EQ(edit->text(), "abc");
+    TypeAndLeave("hello world!");
     EXPECT_EQ(text.attrs[ATTR_cvxValue].GetText(), "hello world!");
+    EXPECT_EQ(edit->text(), "hello world!");
+    // A name takes no blank: it is a word of the programs.
+    text.attrs[ATTR_cvxRegName] = TqlVariant("Name");
+    text.attrs[ATTR_cvxUserName] = TqlVariant("Jog0.Name");
+    TypeAndLeave("Slow creep");
+    ASSERT_EQ(boxes.Shown().size(), 2u);
+    EXPECT_EQ(boxes.Shown()[1].text,
+              "Jog0.Name\n\n\"Slow creep\" has a blank: no blank in a name.\n\nAt most 12 characters, no blank in a name.");
+    EXPECT_EQ(edit->text(), "hello world!");
     ctrl.GetViewkitInterface()->SetDataSource(nullptr, 0);
 
     // A blob goes back as a new array; the publisher's own bytes are not touched.

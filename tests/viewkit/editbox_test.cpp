@@ -22,7 +22,7 @@ struct TypingCase {
 };
 
 // A number stays as typed whatever its sign, size or decimals (the control
-// that stores it rounds or refuses it with a message); what can never
+// that stores it keeps it exactly or refuses it with a message); what can never
 // become a number is undone with a word beside the box.
 TEST(SvcEditBox, TypingKeepsEveryNumberAndUndoesWhatIsNone) {
     vkt::App();
@@ -30,7 +30,7 @@ TEST(SvcEditBox, TypingKeepsEveryNumberAndUndoesWhatIsNone) {
         {0x02, 0, 100, -1, 0xFFFF, "150", "150"},      // above the maximum: refused when stored
         {0x02, 0, 100, -1, 0xFFFF, "-5", "-5"},        // below the minimum: refused when stored
         {0x02, 0, 100, -1, 0xFFFF, "1.", "1."},        // incomplete, kept
-        {0x02, 0, 100, -1, 0xFFFF, "1.5", "1.5"},      // rounded when stored
+        {0x02, 0, 100, -1, 0xFFFF, "1.5", "1.5"},      // refused when stored: whole numbers only
         {0x12, -100, 100, -1, 0xFFFF, "-5", "-5"},
         {0x12, -100, 100, -1, 0xFFFF, "-500", "-500"},
         {0x12, -100, 100, -1, 0xFFFF, "1e5", "1e"},    // no exponent bit; "1e" is incomplete
@@ -39,7 +39,7 @@ TEST(SvcEditBox, TypingKeepsEveryNumberAndUndoesWhatIsNone) {
         {0x0A, 5, 50, 1, 0xFFFF, "2", "2"},
         {0x0A, 5, 50, 1, 0xFFFF, "60", "60"},
         {0x0A, 5, 50, 1, 0xFFFF, "1+2", "12"},         // the plus sign refused
-        {0, 0, 0, -1, 12, "abcdefghijklm", "abcdefghijkl"},
+        {0, 0, 0, -1, 12, "abcdefghijklm", "abcdefghijklm"},  // too long: refused when stored
         {0x02, 0, 100, -1, 0xFFFF, "abc", ""},
     };
     for (const TypingCase& c : cases) {

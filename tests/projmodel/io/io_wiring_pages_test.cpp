@@ -189,7 +189,8 @@ TEST_F(IoWiringPages, NameAndDebounceEditsAreValidatedAndTheEditedRowsPointRenam
         const char* message;
     } cases[] = {
         {"0.002", 1, 2, ""},
-        {"0.0049", 1, 5, ""},  // rounded to whole counts, never 4.9
+        {"0.0049", 0, 2, "\"0.0049\" has more than 3 decimals."},  // refused, never rounded
+        {"0.005", 1, 5, ""},
         {" 0.01 ", 1, 10, ""},
         {"abc", 0, 10, "is not a number"},
         {"0.01x", 0, 10, "is not a number"},
@@ -768,9 +769,12 @@ TEST_F(AssignmentsOnScreen, TextTypedIntoTheInputListIsValidatedAndStoredByThePa
     EXPECT_EQ(reg.Find(name2.data())->attrs[ATTR_cvxValue].GetText(), "Park");
     EXPECT_EQ(park->Cell(1).text, "Park") << "the refused name is not shown as accepted";
 
-    type(park, 2, "0.0049");
-    EXPECT_EQ(static_cast<long>(reg.Find(debounce2.data())->attrs[ATTR_cvxValue]), 5) << "rounded, never 4.9";
+    type(park, 2, "0.005");
+    EXPECT_EQ(static_cast<long>(reg.Find(debounce2.data())->attrs[ATTR_cvxValue]), 5);
     EXPECT_TRUE(Texts().empty());
+    type(park, 2, "0.0049");
+    ASSERT_EQ(Texts().size(), 1u) << "more places than the line keeps";
+    EXPECT_EQ(static_cast<long>(reg.Find(debounce2.data())->attrs[ATTR_cvxValue]), 5) << "refused, never rounded";
     type(park, 2, "1.5");
     ASSERT_EQ(Texts().size(), 1u) << "out of range";
     EXPECT_EQ(static_cast<long>(reg.Find(debounce2.data())->attrs[ATTR_cvxValue]), 5);
