@@ -233,6 +233,14 @@ std::string DevInfo::ConvertRevToString(unsigned rev) {
     return s;
 }
 
+std::string DevInfo::ConvertRevWordToString(unsigned word) {
+    word &= 0xFFFF;
+    if (word == 0) return ConvertRevToString(0);
+    std::string s = ConvertRevToString(word << 16 | 0x2020);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
 void DevInfo::GetFirmwareRevBase(std::string* out) const { *out += ConvertRevToString(m_nFirmwareRevBase); }
 void DevInfo::GetFirmwareRevOption(std::string* out) const { *out += ConvertRevToString(m_nFirmwareRevOption); }
 

@@ -65,6 +65,13 @@ public:
     void GetOption1ID(std::string* out) const;
     void GetFirmwareRevBase(std::string* out) const;
     void GetFirmwareRevOption(std::string* out) const;
+    // The text of a firmware revision packed as four characters, the first
+    // in the highest byte ("A1  "; "N/A" for 0), as the identity's reads.
+    static std::string ConvertRevToString(unsigned rev);
+    // The text of a registry item that holds a revision's two characters,
+    // the identity's high word (16689 reads "A1"): the identity's revision
+    // with its blanks, as above, without the trailing blanks; "N/A" for 0.
+    static std::string ConvertRevWordToString(unsigned word);
 
     // The vendor id that marks the maker family's devices.
     static constexpr WORD kBrissenVendorId = 0x0B15;
@@ -75,7 +82,6 @@ public:
 
 protected:
     void CommonConstructor();
-    static std::string ConvertRevToString(unsigned rev);
 
 private:
     WORD m_nProductGroup;

@@ -1,7 +1,8 @@
 // The active fault and error dialogs: the text of the device's active fault
 // (FaultsDlg) or error (ErrorDlg), re-read every second; the dialog closes
-// when it clears or the project goes offline, and OK resets it on the
-// device (a failed reset is reported and the dialog stays open).
+// when it clears or the project goes offline. Its one button, Reset (the
+// dialog's OK), resets it on the device (a failed reset is reported and the
+// dialog stays open); Escape or the close box close it and leave the fault.
 #pragma once
 #include "corelib/RegistryEnums.h"
 #include "platform/gui/QdCommonDlg.h"

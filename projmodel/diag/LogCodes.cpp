@@ -1,5 +1,7 @@
 #include "projmodel/diag/LogCodes.h"
 
+#include "drivelink/DevInfo.h"
+
 #include <cstdio>
 
 // Codes without a mnemonic of their own are named "t" and the code.
@@ -315,6 +317,24 @@ std::string TripText(unsigned short code) {
             break;
         }
     return buf;
+}
+
+}  // namespace diag
+
+namespace diag {
+
+// Derived: the description data give these items no text form; the drives
+// fill them with the identification block's high word.
+bool HoldsRevisionCharacters(int t, const RegistryIdType* a) {
+    constexpr RegistryIdType kProductRevInfo = 0x5022, kDriveRevision = 0x210A, kModuleRevision = 0x2141;
+    const bool family = (t >= 1 && t <= 6) || t == 8 || t == 9 || t == 16 || t == 17 || t == 20;
+    return family && a && a[0] == kProductRevInfo && (a[1] == kDriveRevision || a[1] == kModuleRevision) &&
+           a[2] == 0;
+}
+
+std::string RevisionText(int registryType, const RegistryIdType* address, long value, const std::string& text) {
+    if (!HoldsRevisionCharacters(registryType, address)) return text;
+    return DevInfo::ConvertRevWordToString(static_cast<unsigned>(value));
 }
 
 }  // namespace diag

@@ -2,6 +2,8 @@
 // topic of each fault and error code, as constant tables. A code that is in
 // no table is shown as its number and opens no topic.
 #pragma once
+#include "corelib/RegistryEnums.h"
+
 #include <cstdint>
 #include <string>
 
@@ -36,5 +38,16 @@ int HelpIdOf(const LogCodeHelpTopic (&table)[N], int code) {
 }
 inline int ModuleCodeHelpId(int code) { return HelpIdOf(ModuleCodeHelpTopics, code); }
 inline int DriveFaultHelpId(int code) { return HelpIdOf(DriveFaultHelpTopics, code); }
+
+// Whether the item at address, in a project of that registry type, holds a
+// firmware revision's two characters as a number (the identity's high word:
+// 16689 is "A1"): the drive's and the module's revision of the module
+// families and the Vyx-P drives' revision. The option module's revisions
+// are firmware words (106 is 1.06) and are none of them.
+bool HoldsRevisionCharacters(int registryType, const RegistryIdType* address);
+// The text a revision item of a device value shows: its characters where
+// the item holds them, as the scanner and Flash Info name the revision;
+// otherwise the number's text as given.
+std::string RevisionText(int registryType, const RegistryIdType* address, long value, const std::string& text);
 
 }  // namespace diag

@@ -4,6 +4,8 @@
 #include "corelib/IRegistry.h"
 #include "projmodel/CUApp.h"
 #include "projmodel/UAppNodeFactory.h"
+#include "projmodel/diag/LogCodes.h"
+#include "projmodel/diag/VariantNumber.h"
 #include "projmodel/diag/vmErrors.h"
 #include "projmodel/diag/vmFaults.h"
 #include "projmodel/diag/vmStatus.h"
@@ -254,6 +256,7 @@ void UApp3Status::Print(PrintJob* job) {
             IRegistry* reg = GetUApp() ? GetUApp()->GetIRegistry() : nullptr;
             for (const Line& l : lines) {
                 std::vector<tagPrintColumn> rows;
+                std::string revision;  // the text of a revision the drive gives as characters
                 if (l.label) rows.push_back({0, l.label, {}, ATTR_cvxValue, 0});
                 else {
                     rows.push_back(Title(l.a, l.b));
@@ -267,6 +270,12 @@ void UApp3Status::Print(PrintJob* job) {
                         const RegistryIdType a[5] = {l.a, l.b, 0, 0, 0};
                         ReadDevice(reg, a, 0);
                         v.attribute = ATTR_korValue;
+                        TqlVariant given;
+                        if (diag::HoldsRevisionCharacters(t, a) && reg &&
+                            SUCCEEDED(reg->GetAttribute(a, ATTR_korValue, given))) {
+                            revision = diag::RevisionText(t, a, diag::ToLong(given, 0), {});
+                            v.text = revision.c_str();
+                        }
                     }
                     rows.push_back(v);
                 }

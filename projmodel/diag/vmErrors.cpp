@@ -46,7 +46,8 @@ vmErrors::vmErrors(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE
                       {5.0f, 1.6f, 1.6f, 1.6f, 1.6f}, false, 0x506A, 0x8DFF, 0x223B, {0x223B}, &_GetErrorHelpId,
                       "vmErrors-ModuleLog"});
     m_logs.push_back({4212, 3, "Error Counts", 0x10, 44546, "ErrorCount_Window", {"#", "Error Code", "Error Counts"},
-                      {5.0f, 2.0f, 2.5f}, true, 0x5068, 0x8B00, 0, {}, &_GetErrorHelpId, nullptr});
+                      {5.0f, 2.0f, 2.5f}, true, 0x5068, 0x8B00, 0, {}, &_GetErrorHelpId, "vmErrors-Counts"});
+    m_logs.back().codesFrom = 1;
     m_fullMask = 0x3F;
     m_pollers = {&m_tripPoller, &m_errorPoller, &m_countPoller};
     m_watchers = {&m_moduleWatcher};

@@ -23,7 +23,11 @@ public:
     // module keeps apart from the drive's fault text.
     int _FirstChangeMapping(UINT controlId) override;
 
-    void OnModuleLogChanged() { LogChanged(1); }
+    // A new error is logged and counted: the log and the counts are read again.
+    void OnModuleLogChanged() {
+        LogChanged(1);
+        LogChanged(2);
+    }
     // Runs on the GUI thread (the slot error watcher posts its changes
     // there): the three slot error-code controls re-read their value.
     int OnSlotErrorChanged(AttributeIdEnum attribute, ULONG cookie);

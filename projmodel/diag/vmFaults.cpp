@@ -32,12 +32,15 @@ vmFaults::vmFaults(UINT dialogId, UAppNodeBase* node, CSoftView* view, HINSTANCE
                   diag::PolledRow(7, 25, 0x03, 0x5091, 0x96FF, 0x2093), kEndRow},
       m_countRows{diag::PolledRow(8, 0, 0x03, 0x5019, 0x9CFF, 0x20A2), kEndRow} {
     const bool second = SecondModule();
+    // Derived: the fault log's power-up time is the drive's minutes, headed as the drive
+    // fault log heads the same item.
     m_logs.push_back({4210, 1, "Fault Log", 0x08, 44545, "FaultLog_Window",
-                      {"#", "Fault Code", "Fault Sub Code", "Power Up (counts)", "Time (hours.minutes)"},
+                      {"#", "Fault Code", "Fault Sub Code", "Power Up (counts)", "Time (minutes)"},
                       {5.0f, 1.6f, 1.6f, 1.6f, 1.6f}, false, 0x5014, 0xA4FF, 0x2090,
                       {0x2090, 0x20C6, 0x2092, 0x2093}, &_GetFaultHelpId, "vmFaults-ModuleLog", true});
     m_logs.push_back({4212, 2, "Fault Counts", 0x20, 44546, "FaultCount_Window", {"#", "Fault Code", "Fault Counts"},
-                      {5.0f, 2.0f, 2.5f}, true, 0x5019, 0x9C00, 0, {}, &_GetFaultHelpId, nullptr});
+                      {5.0f, 2.0f, 2.5f}, true, 0x5019, 0x9C00, 0, {}, &_GetFaultHelpId, "vmFaults-Counts"});
+    m_logs.back().codesFrom = 0;
     m_logs.push_back({4213, 3, second ? "2nd Module Fault Log" : "Drive Fault Log", 0x10, 44548, "DriveFaultLog_Window",
                       {"#", "Fault Code", "Power Up (counts)", "Time (minutes)"}, {5.0f, 2.0f, 2.5f, 2.5f}, false,
                       0x5091, 0x96FF, 0x2090, {0x2090, 0x2092, 0x2093}, &_GetDriveFaultHelpId, "vmFaults-DriveLog"});

@@ -17,7 +17,11 @@ public:
     int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int _UpdateControls() override;
 
-    void OnModuleLogChanged() { LogChanged(0); }
+    // A new fault is logged and counted: the log and the counts are read again.
+    void OnModuleLogChanged() {
+        LogChanged(0);
+        LogChanged(1);
+    }
     void OnDriveLogChanged() { LogChanged(2); }
     void _EnableOnlineControls(BOOL online) override;
     int _CreateFaultReport() { return _CreateReport(); }

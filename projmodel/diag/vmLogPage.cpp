@@ -22,11 +22,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 namespace {
 
 constexpr RegistryIdType kLogPageTableSize = 0x2015;
 constexpr RegistryIdType kValidEntry = 0x22F1;
+// The count item of each instance of a count list, and the instances it has.
+constexpr RegistryIdType kCountsItem = 0x20A2;
+constexpr unsigned short kCountInstances = 64;
 constexpr DWORD kLogPageKeyHelp = 16;
 constexpr DWORD kLogPageKeyBinding = 18;
 constexpr int kPulseMs = 2000;
@@ -399,14 +403,65 @@ int vmLogPage::RebuildLog(size_t i) {
     return log.rows ? 1 : 0;
 }
 
-bool vmLogPage::HoldDriveEntries(LogList& log) {
+bool vmLogPage::HoldDriveCounts(LogList& log) {
     IRegistry* reg = Registry();
-    if (!reg || log.countList || !log.tag || IsOnline() != 1) return false;
+    if (!reg || IsOnline() != 1 || log.codesFrom >= m_logs.size()) return false;
+    // The drive counts each fault (error) it logs, and a project that did
+    // not come from it lacks those counts: the count of each code its log
+    // holds is held, with the drive's count in it before its row is shown.
+    LogList& source = m_logs[log.codesFrom];
+    bool added = HoldDriveEntries(source);
+    std::set<long> codes;
+    for (unsigned short n = 0; n < 0x100; ++n) {
+        const RegistryIdType templ[5] = {source.collection, source.placeholder, source.codeItem, 0, 0};
+        RegistryIdType at[5] = {};
+        TqlVariant code;
+        if (reg->ConvertInstance(templ, at, n) != S_OK || FAILED(reg->GetAttribute(at, ATTR_korValue, code))) continue;
+        const long c = diag::ToLong(code, -1);
+        if (c >= 0 && c < kCountInstances) codes.insert(c);
+    }
+    RegistryIdType collection[5] = {log.collection, 0, 0, 0, 0};
+    const auto anyInstance = static_cast<RegistryIdType>((log.placeholder & 0xFF00) | 0xFF);
+    for (long c : codes) {
+        const auto i = static_cast<unsigned short>(c);
+        const RegistryIdType templ[5] = {log.collection, anyInstance, 0, 0, 0};
+        RegistryIdType out[5] = {};
+        if (reg->ConvertInstance(templ, out, i) == S_OK) continue;
+        if (FAILED(reg->CreateSpecificInstance(collection, anyInstance, static_cast<short>(i)))) continue;
+        const auto instance = static_cast<RegistryIdType>((log.placeholder & 0xFF00) + i);
+        const RegistryIdType counts[5] = {log.collection, instance, kCountsItem, 0, 0};
+        TqlVariant v;
+        if (FAILED(reg->ReadDirect(counts, v, static_cast<OnlineValueStorageEnum>(1), 1))) {
+            RegistryIdType made[5] = {log.collection, instance, 0, 0, 0};
+            reg->DeleteInstance(made);
+            continue;
+        }
+        added = true;
+    }
+    return added;
+}
+
+bool vmLogPage::HoldDriveEntries(LogList& log) {
+    if (log.countList) return HoldDriveCounts(log);
+    IRegistry* reg = Registry();
+    if (!reg || !log.tag || IsOnline() != 1) return false;
     RegistryIdType collection[5] = {log.collection, 0, 0, 0, 0};
     auto held = [&](long i) {
         const RegistryIdType templ[5] = {log.collection, log.placeholder, 0, 0, 0};
         RegistryIdType out[5] = {};
         return reg->ConvertInstance(templ, out, static_cast<unsigned short>(i)) == S_OK;
+    };
+    // A new entry shows the drive's values from the first: its items are
+    // read before its row is built, not left at the project's zeros until
+    // the pollers' next turn.
+    auto readBound = [&](long i) {
+        for (RegistryIdType item : log.bound) {
+            const RegistryIdType templ[5] = {log.collection, log.placeholder, item, 0, 0};
+            RegistryIdType at[5] = {};
+            TqlVariant value;
+            if (reg->ConvertInstance(templ, at, static_cast<unsigned short>(i)) == S_OK)
+                reg->ReadDirect(at, value, static_cast<OnlineValueStorageEnum>(1), 1);
+        }
     };
     auto add = [&](long i) {
         return SUCCEEDED(reg->CreateSpecificInstance(collection, log.placeholder, static_cast<short>(i)));
@@ -419,7 +474,10 @@ bool vmLogPage::HoldDriveEntries(LogList& log) {
         if (FAILED(reg->ReadDirect(sizeAddress, v, static_cast<OnlineValueStorageEnum>(1), 1))) return false;
         log.driveSize = std::clamp(diag::ToLong(v, 0), 0L, 0xFFL);
         for (long i = 0; i < log.driveSize; ++i)
-            if (!held(i)) added = add(i) || added;
+            if (!held(i) && add(i)) {
+                readBound(i);
+                added = true;
+            }
         return added;
     }
     // A log without a size: the entries the drive holds come first, up to
@@ -436,6 +494,7 @@ bool vmLogPage::HoldDriveEntries(LogList& log) {
             reg->DeleteInstance(instance);
             break;
         }
+        readBound(i);
         added = true;
     }
     return added;
@@ -487,7 +546,7 @@ TqlNode<>* vmLogPage::BuildRows(LogList& log) {
     char number[16];
 
     if (log.countList) {
-        for (unsigned short i = 0; i < 64; ++i) {
+        for (unsigned short i = 0; i < kCountInstances; ++i) {
             const RegistryIdType instance[5] = {log.collection, static_cast<RegistryIdType>(log.placeholder + i), 0, 0, 0};
             int handle = 0;
             if (FAILED(m_vars->GetVarHandle(instance, handle))) continue;
@@ -496,7 +555,7 @@ TqlNode<>* vmLogPage::BuildRows(LogList& log) {
             std::snprintf(number, sizeof number, "%d", i);
             TqlNode<>* row = newRow(3, number);
             row->ElementAt(1).SetValue(drag);
-            const RegistryIdType counts[5] = {log.collection, static_cast<RegistryIdType>(log.placeholder + i), 0x20A2, 0, 0};
+            const RegistryIdType counts[5] = {log.collection, static_cast<RegistryIdType>(log.placeholder + i), kCountsItem, 0, 0};
             bind(row, 2, counts);
             const DWORD help = static_cast<DWORD>(log.help ? log.help(i) : -1);
             row->ElementAt(0).SetAttribute(kLogPageKeyHelp, help);

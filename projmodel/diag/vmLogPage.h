@@ -13,6 +13,7 @@
 #include "projmodel/BaseViewManager.h"
 #include "projmodel/diag/CalcLogObjects.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -65,6 +66,7 @@ public:
         const char* tag;                   // polling tag of its re-read; null: never re-read
         bool validFilter = false;          // entries with ValidEntry 0 are left out
         bool noRowsWithoutSize = false;    // a log without a readable size gets no rows
+        size_t codesFrom = SIZE_MAX;       // a count list: the log whose codes it counts
         // Run-time state.
         long driveSize = -1;  // entries the drive's log holds, as last read online; -1: not read
         ITreeList* list = nullptr;
@@ -167,6 +169,9 @@ private:
     // project hold as many (a project that did not come from this drive
     // holds none of them); true when an entry was added.
     bool HoldDriveEntries(LogList& log);
+    // The same for a count list: online, the project holds the count of
+    // each code the drive's log (codesFrom) holds.
+    bool HoldDriveCounts(LogList& log);
     // After entries were added: the pollers and watchers take them in.
     void TakeInNewEntries();
     void ReleaseLists();

@@ -4,10 +4,13 @@
 #pragma once
 #include "projmodel/BaseViewManager.h"
 
+#include <map>
+#include <memory>
 #include <vector>
 #include "projmodel/diag/CalcUserMetricsGraph.h"
 
 class PollSubscriber;
+class IDataPublisher;
 
 class vmStatus : public BaseViewManager {
 public:
@@ -45,6 +48,10 @@ private:
     // While the page is shown online its live values are polled: the
     // description data mark none of them as live.
     void PollLiveValues(bool poll);
+    // Binds a firmware revision's value control to its item, the value read
+    // as the revision's characters where the drive gives them so; false
+    // where the item holds a plain number.
+    bool BindRevision(IViewkit* control, UINT controlId);
 
     int RegistryType() const;
     int ModuleRev() const;
@@ -54,4 +61,7 @@ private:
     CalcUserMetricsGraph m_userMetrics;
     PollSubscriber* m_pPoll = nullptr;  // counted: the registry holds it while it calls it
     std::vector<IDataPublisher*> m_polled;
+    // The revision controls' publishers, by the item's own: the controls
+    // hold them uncounted, so they live as long as the page.
+    std::map<IDataPublisher*, std::unique_ptr<IDataPublisher, void (*)(IDataPublisher*)>> m_revisions;
 };

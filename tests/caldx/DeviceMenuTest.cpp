@@ -209,7 +209,7 @@ TEST_F(DeviceMenu, OnlineEachDriveCommandReachesTheDrive) {
 
 // The Faults page of a downloaded project, as the user meets a fault: the
 // drive, whose logs hold nothing yet, takes one while the page is shown;
-// the fault dialog says so and its OK resets the drive; the page lists the
+// the fault dialog says so and its Reset resets the drive; the page lists the
 // fault in its fault log and in the drive fault log.
 TEST_F(DeviceMenu, AFaultTheDriveTakesIsShownResetAndLogged) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})"));
@@ -223,7 +223,7 @@ TEST_F(DeviceMenu, AFaultTheDriveTakesIsShownResetAndLogged) {
     EXPECT_TRUE(hands::ListRows(view, 44545).empty()) << hands::Joined(hands::ListRows(view, 44545));
 
     // The drive takes a fault (bit 4): the fault dialog comes up and lists
-    // it; its OK resets the drive.
+    // it; its Reset resets the drive.
     hands::FaultWindowReader fault;
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":16})"));
     EXPECT_TRUE(ProcessUntil([&] { return !fault.Listed().empty() && DriveValue(sim, kDriveFaults) == 0; }))

@@ -9,7 +9,10 @@
 // drive's and the module's firmware revisions the drive reports. An Ovm
 // drive that trips says "Drive Disabled" in the status line until its fault
 // is reset, also after the Fault window was closed without a reset; offline,
-// the Faults page's buttons that write to the drive are off.
+// the Faults page's buttons that write to the drive are off. A Kor-3 drive:
+// its Status page names its firmware revision as the scanner does, its
+// Fault window's one button says it resets the fault, and its Faults page
+// lists and counts the faults it took.
 #include "appframe/MainFrame.h"
 #include "appframe/QdMultiDocTemplate.h"
 #include "caldx/AServerApp.h"
@@ -20,6 +23,7 @@
 #include "tests/caldx/DriveForProject.h"
 #include "tests/caldx/MenuDriver.h"
 #include "tests/caldx/NewDialog.h"
+#include "tests/caldx/ProjectForTheDrive.h"
 #include "tests/caldx/ScannerChoice.h"
 #include "tests/caldx/UserHands.h"
 #include "tests/platform/qt_app.h"
@@ -162,7 +166,7 @@ TEST_F(DriveHistory, ARegisterMappedDrivesBusVoltageAndTravelFaultShowAndClearCo
 }
 
 // Closes the Fault window as a user does who leaves the fault standing: with
-// the window's Escape, not its OK (which resets the fault).
+// the window's Escape, not its Reset.
 class FaultWindowCloser {
 public:
     FaultWindowCloser() {
@@ -262,6 +266,135 @@ TEST_F(DriveHistory, TheOptionModulesStatusPageNamesTheFirmwareItsDriveReports) 
             return shown == f.shown;
         })) << f.label << " shows \"" << shown << "\"";
     }
+
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    app.CloseAllDocuments(TRUE);
+    app.ExitInstance();
+    delete frame;
+}
+
+// The Fault window a drive's fault brings up, as a user meets it: the
+// buttons it offers are kept, then it is closed with Escape (the fault left
+// standing) or with its Reset.
+class FaultWindow {
+public:
+    explicit FaultWindow(bool reset) {
+        m_watch.setInterval(50);
+        QObject::connect(&m_watch, &QTimer::timeout, [this, reset] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            if (!dlg || dlg->windowTitle() != QStringLiteral("Fault")) return;
+            m_watch.stop();
+            QAbstractButton* resetButton = nullptr;
+            for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>()) {
+                m_buttons.push_back(b->text().toStdString());
+                if (b->text() == QStringLiteral("Reset")) resetButton = b;
+            }
+            m_closed = true;
+            if (reset && resetButton) QTest::mouseClick(resetButton, Qt::LeftButton);
+            else QTest::keyClick(dlg, Qt::Key_Escape);
+        });
+        m_watch.start();
+    }
+    bool Closed() const { return m_closed && !QApplication::activeModalWidget(); }
+    const std::vector<std::string>& Buttons() const { return m_buttons; }
+
+private:
+    QTimer m_watch;
+    bool m_closed = false;
+    std::vector<std::string> m_buttons;
+};
+
+// The headings of the shown page's list with that control id.
+std::vector<std::string> Headings(ZentarView* view, int id) {
+    std::vector<std::string> headings;
+    QWidget* page = view->GetSoftView()->GetWindow();
+    for (SvcTreeListCtrl* list : page->findChildren<SvcTreeListCtrl*>()) {
+        int at = 0;
+        for (QWidget* w = list; w && w != page && !at; w = w->parentWidget())
+            if (w->property("ctrlId").isValid()) at = w->property("ctrlId").toInt();
+        if (at != id || !list->model()) continue;
+        for (int c = 0; c < list->model()->columnCount(); ++c)
+            headings.push_back(list->model()->headerData(c, Qt::Horizontal).toString().toStdString());
+    }
+    return headings;
+}
+
+class Kor3DriveHistory : public roundtrip::ProjectForTheDriveTest {};
+
+TEST_F(Kor3DriveHistory, TheStatusPageNamesTheRevisionTheFaultWindowResetsOnResetAndTheFaultsPageCountsTheFaults) {
+    constexpr int kFaultLog = 44545, kDriveFaultLog = 44548;
+    const char* const kDriveFaults = "20505,8297";  // Fault.DriveFaultsBitmap
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})"));
+    AServerApp app(InstanceNamed("CaldxKor3History-"));
+    MainFrame* frame = Started(app, QSize(1100, 800));
+    ASSERT_NE(frame, nullptr);
+    ZentarBaseDoc* doc = DownloadedKor3Showing(app, QStringLiteral("Status"));
+    ASSERT_NE(doc, nullptr) << AllBoxes();
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    const auto line = [&] { return frame->StatusPane()->text().toStdString(); };
+    const auto faults = [&] {
+        const std::string hex = roundtrip::DriveHex(sim, kDriveFaults);
+        return hex.empty() ? -1 : std::stoll(hex, nullptr, 16);
+    };
+
+    // The Status page: the drive's firmware revision as the scanner names it.
+    std::string revision;
+    EXPECT_TRUE(ProcessUntil([&] {
+        revision = hands::Shown(view, QStringLiteral("Drive Firmware Revision"));
+        return revision == "A1";
+    })) << "Drive Firmware Revision shows \"" << revision << "\"";
+
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":true})"));
+    EXPECT_TRUE(ProcessUntil([&] { return line() == "Drive Ready and Idle"; })) << line();
+
+    // The drive faults (fault 4); the Fault window says Reset; closed with
+    // Escape, the fault stands and the drive stays disabled.
+    {
+        FaultWindow window(false);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":16})"));
+        ASSERT_TRUE(ProcessUntil([&] { return window.Closed(); })) << AllBoxes();
+        EXPECT_EQ(window.Buttons(), std::vector<std::string>{"Reset"});
+    }
+    EXPECT_TRUE(ProcessUntil([&] { return line().rfind("Drive Disabled.", 0) == 0; })) << line();
+    EXPECT_EQ(faults(), 16);
+
+    // A second fault (fault 1): the window's Reset resets the drive, which
+    // is ready again.
+    {
+        FaultWindow window(true);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":2})"));
+        ASSERT_TRUE(ProcessUntil([&] { return window.Closed(); })) << AllBoxes();
+        EXPECT_EQ(window.Buttons(), std::vector<std::string>{"Reset"});
+    }
+    EXPECT_TRUE(ProcessUntil([&] { return faults() == 0; })) << faults();
+    EXPECT_TRUE(ProcessUntil([&] { return line() == "Drive Ready and Idle"; })) << line();
+
+    // The Faults page, shown for the first time: its Fault Log lists both
+    // faults with the drive's values from the first (fault, sub-fault,
+    // power-ups, then the time), the newest first.
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Faults")));
+    std::vector<std::string> first;
+    ASSERT_TRUE(ProcessUntil([&] { return !(first = hands::ListRows(view, kFaultLog)).empty(); }));
+    ASSERT_EQ(first.size(), 2u) << hands::Joined(first);
+    EXPECT_EQ(first[0].rfind("0|1|0|1|", 0), 0u) << hands::Joined(first);
+    EXPECT_EQ(first[1].rfind("1|4|0|1|", 0), 0u) << hands::Joined(first);
+    // Its Fault Counts count each fault once; the two logs head the
+    // power-up time alike.
+    const auto counted = [&](const char* fault) {
+        for (const std::string& row : hands::ListRows(view, 44546))
+            if (row.rfind(std::string(fault) + "|", 0) == 0 && row.size() > 2 && row.substr(row.size() - 2) == "|1")
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(ProcessUntil([&] { return counted("1") && counted("4"); }))
+        << hands::Joined(hands::ListRows(view, 44546));
+    const std::vector<std::string> module = Headings(view, kFaultLog), drive = Headings(view, kDriveFaultLog);
+    ASSERT_FALSE(module.empty());
+    ASSERT_FALSE(drive.empty());
+    EXPECT_EQ(module.back(), "Time (minutes)");
+    EXPECT_EQ(drive.back(), module.back());
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     app.CloseAllDocuments(TRUE);

@@ -349,8 +349,8 @@ inline void InScannerPick(ScannerVisit* visit, const std::array<int, 5>& range, 
 }
 
 // The Fault window a drive's fault brings up by itself runs its own loop: a
-// timer of that loop reads the faults it lists and presses its OK, as a user
-// reads and acknowledges them. Listed() is empty until the window came.
+// timer of that loop reads the faults it lists and presses its Reset, as a
+// user reads them and resets the drive. Listed() is empty until the window came.
 class FaultWindowReader {
 public:
     FaultWindowReader() {
@@ -368,11 +368,11 @@ private:
         if (auto* names = dlg->findChild<QListWidget*>())
             for (int i = 0; i < names->count(); ++i) m_listed += names->item(i)->text().toStdString() + "\n";
         for (QAbstractButton* b : dlg->findChildren<QAbstractButton*>())
-            if (b->text() == QStringLiteral("OK")) {
+            if (b->text() == QStringLiteral("Reset")) {
                 QTest::mouseClick(b, Qt::LeftButton);
                 return;
             }
-        ADD_FAILURE() << "the Fault window has no OK";
+        ADD_FAILURE() << "the Fault window has no Reset";
     }
 
     QTimer m_watch;

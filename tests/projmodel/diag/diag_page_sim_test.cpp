@@ -26,6 +26,7 @@
 #include "zentar/cKor3Stream.h"
 
 #include "platform/gui/dialogbuilder.h"
+#include "tests/appframe/PrintedText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +36,9 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QAbstractButton>
+#include <QDialog>
+#include <QTest>
 
 #include "trace/Utils.h"
 #include "trace/MessageBoxes.h"
@@ -171,6 +175,31 @@ protected:
     EnumUserLevel maxLevel = USER_LEVEL_NONE;
 };
 
+// The active fault and error dialogs say what their one button does: it
+// reads Reset and resets the fault on the drive (the reset's write, as the
+// drive takes it); Escape closes the dialog and leaves the fault.
+template <typename Dialog>
+void ResetOnlyWithReset(IRegistry* ir, const std::function<std::string()>& writes, const char* reset) {
+    plat::ScopedMessageBoxAnswer boxes;
+    auto dlg = std::make_unique<Dialog>(ir, nullptr);
+    QDialog* window = dlg->Window();
+    ASSERT_NE(window, nullptr);
+    QStringList buttons;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) buttons << b->text();
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("Reset")});
+    writes();
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_EQ(writes().find(".2078\""), std::string::npos) << "Escape reset the fault";
+    dlg = std::make_unique<Dialog>(ir, nullptr);
+    window = dlg->Window();
+    ASSERT_NE(window, nullptr);
+    QAbstractButton* button = window->findChild<QAbstractButton*>();
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_NE(writes().find(reset), std::string::npos);
+    EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
+}
+
 using FaultPageSim = DiagPageSim;
 
 TEST_F(FaultPageSim, LogsReportClearAndOffline) {
@@ -246,10 +275,12 @@ TEST_F(NewProjectFaultPageSim, TheDrivesLogsShowOnline) {
     ir->InvokeAllCalcs();  // the document's release of polling
     auto* page = Show<vmFaults>(UAppNodeBase::idFaults);
     ASSERT_NE(page, nullptr);
-    // Entry 1 is not valid: no row. The drive fault log is the third list.
-    ASSERT_TRUE(Until([&] { return page->RowCount(0) == 2 && page->RowCount(2) == 1; }))
-        << page->RowCount(0) << " " << page->RowCount(2);
+    // Entry 1 is not valid: no row. The drive fault log is the third list,
+    // the counts of the drive's three faults the second.
+    ASSERT_TRUE(Until([&] { return page->RowCount(0) == 2 && page->RowCount(2) == 1 && page->RowCount(1) == 3; }))
+        << page->RowCount(0) << " " << page->RowCount(2) << " " << page->RowCount(1);
     EXPECT_EQ(page->RowText(0, 1, 0), "2");
+    EXPECT_EQ(page->RowText(1, 2, 0), "8");
     EXPECT_TRUE(Until([&] { return page->RowHelp(0, 0, 0) == 0x53902; })) << page->RowHelp(0, 0, 0);
     // The drive takes a fault: its logs gain an entry, and so do the lists.
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":16})"));
@@ -289,6 +320,13 @@ TEST_F(EmptyLogsFaultPageSim, TheFirstFaultTheDriveLogsComesIn) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"drive_fault","bits":1})"));
     EXPECT_TRUE(Until([&] { return page->RowCount(0) == 2 && page->RowCount(2) == 2; }))
         << page->RowCount(0) << " " << page->RowCount(2);
+    // Each fault is counted: the counts list the drive's two, faults 0 and 4.
+    EXPECT_TRUE(Until([&] { return page->RowCount(1) == 2; })) << page->RowCount(1);
+    EXPECT_EQ(page->RowText(1, 0, 0), "0");
+    EXPECT_EQ(page->RowText(1, 1, 0), "4");
+    // Both logs head the power-up time, one item of the drive, alike.
+    EXPECT_EQ(page->Logs()[0].headings.back(), "Time (minutes)");
+    EXPECT_EQ(page->Logs()[2].headings.back(), "Time (minutes)");
     EXPECT_FALSE(conn.reg->IsProjectChanged());
 }
 
@@ -446,6 +484,10 @@ TEST_F(EmptyErrorLogPageSim, TheFirstErrorTheModuleLogsComesIn) {
 // The error page's reference field shows the option module's own error
 // text: the module reports its host drive's fault in its error bitmap, and
 // the field reads what the project made of it, as the page's report does.
+TEST_F(ErrorPageSim, TheErrorDialogResetsWithItsResetButtonAndEscapeLeavesTheError) {
+    ResetOnlyWithReset<ErrorDlg>(ir, [&] { return Writes(); }, "\"5068.2078\", \"0001\"");
+}
+
 TEST_F(ErrorPageSim, TheReferenceFieldShowsTheModulesErrorText) {
     uapp().ChangeOnlineStatus(1);
     ir->InvokeAllCalcs();
@@ -589,6 +631,10 @@ TEST_F(FaultPageSim, FaultDialogLinesAndFailedReset) {
     EXPECT_NE(Writes().find("\"5019.2078\", \"0001\""), std::string::npos);
 }
 
+TEST_F(FaultPageSim, TheFaultDialogResetsWithItsResetButtonAndEscapeLeavesTheFault) {
+    ResetOnlyWithReset<FaultsDlg>(ir, [&] { return Writes(); }, "\"5019.2078\", \"0001\"");
+}
+
 // Asked for their help file (as F1 in them asks), the fault dialog names the
 // drive family's and the error dialog the option modules'.
 TEST_F(FaultPageSim, TheActiveFaultAndErrorDialogsNameTheirHelpFiles) {
@@ -609,6 +655,27 @@ TEST_F(FaultPageSim, TheActiveFaultAndErrorDialogsNameTheirHelpFiles) {
     const std::string option = LoadMessageString(ErrorDlg::kHelpFileName);
     ASSERT_FALSE(option.empty());
     EXPECT_EQ(GetHelpFile().substr(GetHelpFile().size() - std::min(GetHelpFile().size(), option.size())), option);
+}
+
+// A module drive reports its firmware revisions as their characters in a
+// number (16689 for "A1", 16946 for "B2"): the status printout names them as
+// the scanner and Flash Info do.
+class RevisionsSim : public DiagPageSim {
+protected:
+    // The Kor-3 drive of the simulated device: its identity "A1", "B2".
+    void Configure() override { ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})")); }
+};
+
+TEST_F(RevisionsSim, TheStatusPrintoutNamesTheFirmwareRevisions) {
+    uapp().ChangeOnlineStatus(1);
+    ir->InvokeAllCalcs();  // the document's release of polling
+    auto* status = dynamic_cast<UApp3Status*>(uapp().GetUappRoot()->FindNode(UAppNodeBase::idStatus));
+    ASSERT_NE(status, nullptr);
+    uapp().SetPrintOptions(0x01);
+    const std::string printed = PrintedText([&](PrintJob& job) { status->Print(&job); }, "status_revisions");
+    EXPECT_NE(printed.find("Drive Firmware Revision A1"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Module Firmware Revision B2"), std::string::npos) << printed;
+    for (const char* number : {"16689", "16946"}) EXPECT_EQ(printed.find(number), std::string::npos) << printed;
 }
 
 // The auto-tune dialog against the device's run: to its end, and failing
