@@ -17,12 +17,17 @@ public:
     int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int _UpdateControls() override;
 
-    // A new fault is logged and counted: the log and the counts are read again.
-    void OnModuleLogChanged() {
+    // A fault the drive takes goes into both its logs and is counted: a
+    // change either watcher sees has the logs and the counts read again (the
+    // two follow the same fault bitmaps, and one may take a change in before
+    // the other follows the log's newest entry).
+    void OnModuleLogChanged() { ReadFaultsAgain(); }
+    void OnDriveLogChanged() { ReadFaultsAgain(); }
+    void ReadFaultsAgain() {
         LogChanged(0);
         LogChanged(1);
+        LogChanged(2);
     }
-    void OnDriveLogChanged() { LogChanged(2); }
     void _EnableOnlineControls(BOOL online) override;
     int _CreateFaultReport() { return _CreateReport(); }
 

@@ -416,7 +416,10 @@ bool vmLogPage::HoldDriveCounts(LogList& log) {
         const RegistryIdType templ[5] = {source.collection, source.placeholder, source.codeItem, 0, 0};
         RegistryIdType at[5] = {};
         TqlVariant code;
-        if (reg->ConvertInstance(templ, at, n) != S_OK || FAILED(reg->GetAttribute(at, ATTR_korValue, code))) continue;
+        // Read afresh: each new fault moves the drive's older entries one place down.
+        if (reg->ConvertInstance(templ, at, n) != S_OK ||
+            FAILED(reg->ReadDirect(at, code, static_cast<OnlineValueStorageEnum>(1), 1)))
+            continue;
         const long c = diag::ToLong(code, -1);
         if (c >= 0 && c < kCountInstances) codes.insert(c);
     }
