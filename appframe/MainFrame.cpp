@@ -36,6 +36,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QToolBar>
@@ -182,7 +183,7 @@ BOOL MainFrame::LoadFrame() {
     });
     _InstallAccelerators();
     m_acceleratorsInstalled = true;
-    SetCommandHandler(ID_WINDOW_CASCADE, [this] { m_pMdiArea->cascadeSubWindows(); },
+    SetCommandHandler(ID_WINDOW_CASCADE, [this] { _Cascade(); },
                       [this] { return !m_pMdiArea->subWindowList().isEmpty(); });
     SetCommandHandler(ID_WINDOW_TILE_HORZ, [this] { m_pMdiArea->tileSubWindows(); },
                       [this] { return !m_pMdiArea->subWindowList().isEmpty(); });
@@ -552,6 +553,31 @@ void MainFrame::_InstallWindowMenu(QMenuBar* bar) {
             });
         }
     });
+}
+
+void MainFrame::_Cascade() {
+    // Each project window keeps a size to work in, three quarters of the
+    // area (the area's own cascade shrinks them to their smallest), and they
+    // step down and right by a title bar's height from the top left, the
+    // active one last, on top.
+    QList<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* child : m_pMdiArea->subWindowList(QMdiArea::StackingOrder))
+        if (!child->isMinimized() && !child->isHidden()) windows.append(child);
+    if (windows.isEmpty()) return;
+    const QSize area = m_pMdiArea->viewport()->size();
+    const int step = std::max(m_pMdiArea->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, windows.front()), 16);
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* child = windows[i];
+        if (child->isMaximized()) child->showNormal();
+        const QSize least = child->minimumSizeHint().expandedTo(child->minimumSize());
+        const QSize size = QSize(area.width() * 3 / 4, area.height() * 3 / 4).expandedTo(least).boundedTo(area);
+        // Past the area's foot or right edge the steps begin again at the top.
+        const int room = std::max(std::min(area.width() - size.width(), area.height() - size.height()), 0) / step + 1;
+        const int offset = static_cast<int>(i % room) * step;
+        child->setGeometry(offset, offset, size.width(), size.height());
+        child->raise();
+    }
+    m_pMdiArea->setActiveSubWindow(windows.back());
 }
 
 void MainFrame::_ArrangeIcons() {

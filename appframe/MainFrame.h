@@ -211,6 +211,7 @@ private:
     CView* _ActiveView() const;
     void _InstallAccelerators();
     void _InstallWindowMenu(QMenuBar* bar);
+    void _Cascade();
     void _ArrangeIcons();
     void _NextPane(bool forward);
     void _InsertBatchItems(QWidget* popup, int position);

@@ -156,7 +156,11 @@ bool SvcTreeListCtrl::event(QEvent* e) {
     // Tab acts as the right arrow instead of moving the focus.
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Tab) {
+        if (k->key() == Qt::Key_Tab && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (m_leaveOnTab) {
+                if (m_leaveOnTab(true)) return true;
+                return QTreeView::event(e);
+            }
             keyPressEvent(k);
             return true;
         }
@@ -209,6 +213,10 @@ void SvcTreeListCtrl::keyPressEvent(QKeyEvent* event) {
     m_owner.OnListKey(vk, static_cast<LONG>(event->modifiers()));
     if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_V) {
         if (SvcTreeItem* item = SelectedItem(); item && m_owner.IsDraggable(item)) m_owner.StartDrag(item, true);
+        return;
+    }
+    if (m_leaveOnTab && (vk == VK_RIGHT || vk == VK_LEFT) && !m_editor) {
+        QTreeView::keyPressEvent(event);
         return;
     }
     switch (vk) {

@@ -9,6 +9,8 @@
 
 #include <QTreeView>
 
+#include <functional>
+
 #include <memory>
 
 class CoSvcTreeCtrl;
@@ -44,6 +46,11 @@ public:
     int EditorKind() const { return m_editKind; }
     // An editor's row is going: the editor closes without reading it again.
     void ForgetEditedItem(SvcTreeItem* item);
+    // A tree that leads to pages (a project's): Tab hands the keyboard to
+    // leave(true), which answers whether it took it, Right and Left open and
+    // close a node, as in a desktop's trees. A tree list in a page keeps its
+    // cell walk (Tab and Right to the next cell).
+    void SetLeaveOnTab(std::function<bool(bool forward)> leave) { m_leaveOnTab = std::move(leave); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -76,4 +83,5 @@ private:
     SvcTreeItem* m_editItem = nullptr;
     int m_editCol = -1;
     bool m_handingOver = false;  // the owner is taking an edit; the editor stays until it has
+    std::function<bool(bool forward)> m_leaveOnTab;
 };

@@ -124,9 +124,11 @@ void ZentarView::_BuildPanes() {
     m_pTree->GetViewkitInterface()->AttachWindow(treeSlot);
     // Its names show whole: the column is as wide as the widest, and the pane
     // scrolls when it is narrower.
-    if (QTreeView* list = m_pTree->List()) {
+    if (SvcTreeListCtrl* list = m_pTree->List()) {
         list->header()->setStretchLastSection(false);
         list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        // Tab leaves the tree for the first field of the page it shows.
+        list->SetLeaveOnTab([this](bool) { return _FocusFirstPageField(); });
     }
 
     m_pPages = std::make_unique<CSoftView>();
@@ -147,6 +149,20 @@ void ZentarView::_BuildPanes() {
         // A project opened from a file already holds its programs.
         _RebuildFromRegistry();
     }
+}
+
+bool ZentarView::_FocusFirstPageField() {
+    QWidget* page = m_pPages ? m_pPages->GetWindow() : nullptr;
+    if (!page || !page->isVisible()) return false;
+    // The page's fields in their tab order: the first one that takes the
+    // keyboard from Tab.
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w)) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isEnabled() || !w->isVisibleTo(page)) continue;
+        w->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return false;
 }
 
 std::string ZentarView::RootName(IRegistry* registry) {

@@ -90,6 +90,8 @@ private:
     void _RebuildFromRegistry();
     // The caption of the tree's root for the project's registry.
     std::string RootName(IRegistry* registry);
+    // Gives the keyboard to the first field of the page shown; false when it has none.
+    bool _FocusFirstPageField();
 
     // The page controls live with the view; the document owns the container.
     std::shared_ptr<plat::ResModule> m_resources;

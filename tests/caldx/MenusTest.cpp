@@ -66,6 +66,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -76,6 +77,7 @@
 #include <QPointer>
 #include <QMenu>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QSplitter>
 #include <QTabBar>
@@ -96,6 +98,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <unistd.h>
 
 using namespace aft;
@@ -339,6 +342,22 @@ TEST_F(MenusTest, EachKindShowsItsOwnMenuAndTheProgramsMenuReturns) {
         }
         EXPECT_EQ(Entry(frame, "&Tools", "Drive Menu...") != nullptr, c.driveMenu);
         EXPECT_EQ(Popup(frame, "&File")->actions()[4]->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        // The kind's toolbar buttons are named in words, as their menu
+        // entries are (the tree's button: Show Navigation Tree).
+        auto* toolbar = frame->findChild<QToolBar*>(QStringLiteral("AFX_IDW_TOOLBAR"));
+        ASSERT_NE(toolbar, nullptr);
+        QAction* treeButton = nullptr;
+        EXPECT_TRUE(ProcessUntil([&] {
+            treeButton = nullptr;
+            for (QAction* a : toolbar->actions())
+                if (a->data().toUInt() == 14479u) treeButton = a;
+            return treeButton != nullptr;
+        }));
+        if (treeButton) EXPECT_EQ(treeButton->text().toStdString(), "Show Navigation Tree");
+        for (QAction* a : toolbar->actions())
+            if (!a->isSeparator())
+                EXPECT_FALSE(QRegularExpression(QStringLiteral("^([A-Z][a-z]+){2,}$")).match(a->text()).hasMatch())
+                    << "a button named " << a->text().toStdString();
         if (c.kind == 3290 || c.kind == 3303) {
             for (const char* popup : {"&File", "&Device", "&Options", "&Tools", "&View", "&Window", "&Help"}) {
                 QMenu* menu = Popup(frame, popup);
@@ -1036,7 +1055,23 @@ TEST_F(MenusTest, TheWindowMenuListsAndArrangesTheProjects) {
     EXPECT_EQ(entries[5].substr(0, 3), "&2 ");
     Shot(window, "menu_window.png");
     EXPECT_TRUE(Choose(frame, "&Window", "&Tile"));
+    // Cascade leaves each project window big enough to work in, one below
+    // and right of the other, the active one in front.
+    frame->resize(1100, 800);
+    frame->show();
+    ASSERT_TRUE(ProcessUntil([&] { return frame->MdiArea()->viewport()->height() > 400; }));
     EXPECT_TRUE(Choose(frame, "&Window", "&Cascade"));
+    const QSize area = frame->MdiArea()->viewport()->size();
+    const QList<QMdiSubWindow*> cascaded = frame->MdiArea()->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(cascaded.size(), 2);
+    for (QMdiSubWindow* w : cascaded) {
+        EXPECT_GE(w->height(), area.height() / 2) << w->windowTitle().toStdString();
+        EXPECT_GE(w->width(), area.width() / 2) << w->windowTitle().toStdString();
+        EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(w->geometry())) << w->windowTitle().toStdString();
+    }
+    EXPECT_GT(cascaded[1]->y(), cascaded[0]->y());
+    EXPECT_GT(cascaded[1]->x(), cascaded[0]->x());
+    EXPECT_EQ(frame->MdiArea()->activeSubWindow(), cascaded[1]);
     EXPECT_TRUE(Choose(frame, "&Window", "&Arrange Icons"));
     // Choosing the first project's entry makes it the active one, with its menu.
     window = Popup(frame, "&Window");
@@ -1191,6 +1226,97 @@ TEST_F(MenusTest, TheProjectTreeKeepsTheKeyboardAfterAClick) {
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(tree));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(tree->currentIndex().data().toString(), QStringLiteral("Graph"));
+}
+
+// Tab leaves the project tree for the first field of the page it shows (the
+// node stays chosen); Right opens a closed node and Left closes it, the
+// chosen node staying where it is.
+TEST_F(MenusTest, TabLeavesTheProjectTreeForThePagesFirstFieldAndRightOpensANode) {
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(ProcessUntil([&] { return QApplication::activeWindow() == frame; }));
+    ZentarBaseDoc* doc = NewProject(3290);
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    QTreeView* tree = view->GetTreeCtrl()->List();
+    for (const char* node : {"Setup", "Jog #0", "Status"}) {
+        SCOPED_TRACE(node);
+        ASSERT_TRUE(hands::ClickNode(view, QString::fromLatin1(node)));
+        ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(tree));
+        QWidget* page = view->GetSoftView()->GetWindow();
+        ASSERT_NE(page, nullptr);
+        // The page's first field in its tab order.
+        QWidget* first = nullptr;
+        for (QWidget* w = page->nextInFocusChain(); w && w != page && !first; w = w->nextInFocusChain())
+            if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled() &&
+                w->isVisibleTo(page))
+                first = w->focusProxy() ? w->focusProxy() : w;
+        ASSERT_NE(first, nullptr) << "the page has no field";
+        QTest::keyClick(tree, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), first)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        EXPECT_EQ(tree->currentIndex().data().toString().toStdString(), node);
+    }
+    // A node below the root that holds others.
+    const QModelIndex root = tree->model()->index(0, 0);
+    QString parent;
+    for (int row = 0; row < tree->model()->rowCount(root) && parent.isEmpty(); ++row)
+        if (tree->model()->rowCount(tree->model()->index(row, 0, root)) > 0)
+            parent = tree->model()->index(row, 0, root).data().toString();
+    ASSERT_FALSE(parent.isEmpty());
+    ASSERT_TRUE(hands::ClickNode(view, parent));
+    const QModelIndex indexes = tree->currentIndex();
+    tree->collapse(indexes);
+    QTest::keyClick(tree, Qt::Key_Right);
+    EXPECT_TRUE(tree->isExpanded(indexes));
+    EXPECT_EQ(tree->currentIndex(), indexes);
+    QTest::keyClick(tree, Qt::Key_Left);
+    EXPECT_FALSE(tree->isExpanded(indexes));
+    EXPECT_EQ(tree->currentIndex(), indexes);
+}
+
+// The alternate-mode page of a register-mapped drive (Vyx-I) names its
+// three modes as their setup tabs do; the mode chosen by a click shows its
+// own setup tab alone.
+TEST_F(MenusTest, TheAlternateModePageNamesItsModesAsTheirTabs) {
+    ZentarBaseDoc* doc = NewProject(3319);
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Alternate Mode")));
+    QWidget* page = view->GetSoftView()->GetWindow();
+    ASSERT_NE(page, nullptr);
+    std::map<std::string, QRadioButton*> modes;
+    for (QRadioButton* r : page->findChildren<QRadioButton*>())
+        if (r->property("ctrlId").toInt() >= 46000 && r->property("ctrlId").toInt() <= 46002)
+            modes[r->text().toStdString()] = r;
+    std::vector<std::string> names;
+    for (const auto& m : modes) names.push_back(m.first);
+    ASSERT_EQ(names, (std::vector<std::string>{"Pulse Mode", "Torque Mode", "Velocity Mode"}));
+    auto* tabs = page->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    for (const char* mode : {"Torque Mode", "Pulse Mode", "Velocity Mode"}) {
+        SCOPED_TRACE(mode);
+        QRadioButton* r = modes[mode];
+        QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(6, r->height() / 2));
+        EXPECT_TRUE(ProcessUntil([&] { return r->isChecked(); }));
+        std::vector<std::string> shown;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->isTabVisible(i) && tabs->tabText(i).endsWith(QStringLiteral("Setup")))
+                shown.push_back(tabs->tabText(i).toStdString());
+        EXPECT_EQ(shown, std::vector<std::string>{std::string(mode) + " Setup"});
+    }
+}
+
+// A new Vyx-P project's Ethernet page offers the Modbus TCP port, 502, not 0.
+TEST_F(MenusTest, ANewVyxPProjectsEthernetPageShowsTheModbusTcpPort) {
+    ZentarBaseDoc* doc = NewProject(3321);
+    ASSERT_NE(doc, nullptr);
+    auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Ethernet")));
+    EXPECT_EQ(hands::Shown(view, QStringLiteral("Modbus Port Number")), "502");
 }
 
 TEST_F(MenusTest, NewOnTheProgramCollectionAddsAProgramAndSelectsIt) {

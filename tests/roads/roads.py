@@ -825,6 +825,35 @@ def walk_tree_by_keyboard(me, project):
     d.key("End")
     d.wait(f"End to select {rows[-1]!r}", lambda: selected_row(me, project) == rows[-1])
     d.shot("Home and End")
+    # Tab leaves the tree for the first field of the page of the row chosen
+    # (the first row under the root: the kind's setup).
+    d.click(me.tree_node(project, rows[1]))
+    d.wait(f"{rows[1]!r} selected", lambda: selected_row(me, project) == rows[1])
+    edge = me.project_tree(project).queryComponent().getExtents(0)
+    right = edge.x + edge.width
+    d.key("Tab")
+
+    def in_page():
+        f = d.focused()
+        if f is None:
+            return None
+        e = f.queryComponent().getExtents(0)
+        return f if e.x >= right and e.width > 0 else None
+    field = d.wait(f"Tab to leave the tree for a field of the {rows[1]!r} page (focused: {d.focused()!r})", in_page)
+    fx = field.queryComponent().getExtents(0)
+    # No field of the page comes before it: none above it on the page.
+    page_fields = [a for a in d.find_all(within=project)
+                   if a.getRoleName() in ("text", "combo box", "spin button", "check box", "radio button", "push button")
+                   and a.getState().contains(pyatspi.STATE_FOCUSABLE)
+                   and a.getState().contains(pyatspi.STATE_ENABLED)
+                   and a.queryComponent().getExtents(0).x >= right]
+    above = [a.name or a.getRoleName() for a in page_fields
+             if a.queryComponent().getExtents(0).y + a.queryComponent().getExtents(0).height <= fx.y]
+    if above:
+        raise RoadFailure(f"Tab from the tree reached {field.name or field.getRoleName()!r}, below {above[:3]}")
+    if selected_row(me, project) != rows[1]:
+        raise RoadFailure(f"Tab from the tree moved the selection to {selected_row(me, project)!r}")
+    d.shot("Tab into the page")
 
 
 @road("kinds")
