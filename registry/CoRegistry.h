@@ -524,6 +524,14 @@ public:
     HRESULT _SetUpdateToRam(RegistryIdType* address, int needsModuleUpdate);
     HRESULT _UpdateModule();
     HRESULT _UpdateModuleWithPrivilegedKey();
+    // Online: the values changed and not yet sent (marked for the update)
+    // are read back from the device, and the device's sequence id with them:
+    // the project holds again what the device does, and nothing is left to
+    // send. Fails (and leaves the marks) when the device does not answer.
+    HRESULT DropUnsentChanges();
+    // Whether a change made online is not on the device: one marked for the
+    // update, or one no update carries.
+    bool HasUnsentChanges();
     // Completes every queued request as failed and empties the list.
     void DropQueuedRequests();
 

@@ -1154,6 +1154,57 @@ HRESULT CoRegistry::_UpdateModuleWithPrivilegedKey() {
     return hr;
 }
 
+bool CoRegistry::HasUnsentChanges() {
+    if (m_bEditNotOnDevice.load()) return true;
+    Guard guard = Lock();
+    int state = 1;
+    if (GetDataRoot()) GetDataRoot()->FindUpdateState(state);
+    return state != 1;
+}
+
+HRESULT CoRegistry::DropUnsentChanges() {
+    if (!IsOnline()) return E_FAIL;
+    std::vector<HeldNode> unsent;
+    {
+        Guard guard = Lock();
+        std::function<void(RegNode&)> walk = [&](RegNode& node) {
+            if (node.GetUpdateFlag() == 2 && node.IsAtomic()) unsent.emplace_back(node);
+            for (const auto& c : node.Children()) walk(*static_cast<RegNode*>(c.get()));
+        };
+        if (RegNode* root = GetDataRoot()) walk(*root);
+    }
+    HRESULT result = S_OK;
+    for (const HeldNode& held : unsent) {
+        {
+            Guard guard = Lock();
+            RegNode* node = held.Get();
+            if (!node) continue;  // deleted meanwhile
+            // The device's answer replaces the value the mark kept.
+            node->ResetUpdateFlags();
+        }
+        const HRESULT hr = PutReadCmdDirect(held, ONLINE_CVX_VALUE, 1, 0);
+        Guard guard = Lock();
+        RegNode* node = held.Get();
+        if (node && (FAILED(hr) || node->LastCmdFailed())) {
+            tqlTraceDlg::PostMsg("[CoRegistry::DropUnsentChanges] the device did not give back %s", node->GetTraceName());
+            node->MarkForUpdate();
+            result = E_FAIL;
+        }
+    }
+    if (m_eInterfaceRev > 23 && m_nCategory != 3 && m_nCategory != 4 && SUCCEEDED(result)) {
+        RegistryIdType address[MAX_REGISTRY_DEPTH] = {0x5022, 0x22E2, 0, 0, 0};
+        TqlVariant stamp;
+        if (FAILED(_ReadDirect(address, stamp, ONLINE_CVX_VALUE, 1, 0))) result = E_FAIL;
+    }
+    Guard guard = Lock();
+    int state = 1;
+    if (GetDataRoot()) GetDataRoot()->FindUpdateState(state);
+    if (GetRegistrySubstate() != REGSUB_OFFLINE)
+        SetRegistrySubstate(state == 1 ? REGSUB_ONLINE : state == 3 ? REGSUB_FULL_UPDATE : REGSUB_RAM_UPDATE);
+    if (SUCCEEDED(result)) m_bEditNotOnDevice = false;
+    return result;
+}
+
 HRESULT CoRegistry::_UpdateModule() {
     if (!IsOnline()) return E_FAIL;
     const uint32_t sub = GetRegistrySubstate();

@@ -402,6 +402,10 @@ public:
     BOOL ConnectToDevice(const CDWordArray& addresses) override;        // 73
     void DisconnectFromDevice(BOOL warn) override;                      // 54
     virtual void OnDisconnect();                                        // 82
+    // Before Disconnect: changes made online and not sent are sent (Update
+    // Drive) or dropped, as the user answers; false when the project is to
+    // stay online (Cancel, or what could not be settled).
+    bool _SettleUnsentChanges();
 
     // Reboot: every device of the address list, each reconnected and
     // proved by a test read. FALSE when any device did not come back.

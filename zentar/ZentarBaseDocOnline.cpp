@@ -70,8 +70,32 @@ void ZentarBaseDoc::DisconnectFromDevice(BOOL) {
     CloseWatchWindows();
 }
 
+bool ZentarBaseDoc::_SettleUnsentChanges() {
+    if (!m_pRegistry || !IsConnected() || m_pRegistry->IsUpdateToRamPending() != S_OK) return true;
+    const int answer = plat::MessageBox(
+        "Changes made while online have not been sent to the drive.\n\nYes sends them now (Update Drive).\nNo drops "
+        "them: the project takes back the drive's values.\nCancel stays online.",
+        {}, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL) return false;
+    if (answer == IDYES) {
+        OnUpdateKor3();
+        // What the update could not send keeps the project online, with
+        // Update Drive offered again.
+        return IsConnected() && m_pRegistry->IsUpdateToRamPending() != S_OK;
+    }
+    PollingSuspension polling(m_pRegistry, "Dropping the unsent changes");
+    if (FAILED(m_registry.DropUnsentChanges())) {
+        plat::MessageBox("The drive did not give back its values: the changes are kept and the project stays online.", {},
+                         MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    UpdateAllViews(nullptr, 0);
+    return true;
+}
+
 void ZentarBaseDoc::OnDisconnect() {
     if (m_transferring) return;
+    if (!_SettleUnsentChanges()) return;
     _CanCloseOnMotionStop();
     std::unique_ptr<PollingSuspension> polling;
     if (m_pRegistry) {
@@ -92,6 +116,9 @@ void ZentarBaseDoc::ReconnectAction() {
     // before still has nothing after.
     const bool targetModified = m_pRegistry->IsTargetModified() != S_FALSE;
     const bool projectChanged = m_registry.IsProjectChanged();
+    // A change made online and never sent: the drive holds the project
+    // without it, and a refusal names it as the cause.
+    const bool unsent = m_registry.HasUnsentChanges();
     std::unique_ptr<PollingSuspension> polling;
     // A refusal lets the device go before it is shown: while the user reads
     // why, the project is offline, and the status bar says so.
@@ -199,10 +226,14 @@ void ZentarBaseDoc::ReconnectAction() {
         }
         if (!_ReconnectActionAdditionalTests()) {
             DisconnectFromDevice(0);
-            plat::MessageBox("Caldris Pro cannot reconnect the current application because it does not match the application "
-                             "previously downloaded to the drive.\n\nPossible Solution:\nPerform download or upload to resysnchronize "
-                             "the parameter data.",
-                             {}, MB_OK | MB_ICONWARNING);
+            std::string text =
+                "Caldris Pro cannot reconnect the current application because it does not match the application "
+                "previously downloaded to the drive.\n\nPossible Solution:\nPerform download or upload to resysnchronize "
+                "the parameter data.";
+            if (unsent)
+                text += "\n\nCause: a change made while online was not sent to the drive (Device > Update Drive) before "
+                        "the project went offline.";
+            plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
             throw CDisconnectException2();
         }
         polling.reset();

@@ -23,6 +23,7 @@
 #include "zentar/cBaseStream.h"
 #include "zentar/cKor3Stream.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -139,7 +140,8 @@ void ZentarBaseDoc::_TakeUploadPath(const CDWordArray& addresses) {
         std::string ini;
         GetINIFileName(ini);
         GetPrivateProfileCString("TCP", "IP", "", path.ip, ini.c_str());
-        path.ip = path.ip.substr(0, 20);
+        // The address alone: an id written after it is the project's own.
+        path.ip = path.ip.substr(0, std::min<size_t>(path.ip.find('='), 20));
         path.deviceType = GetPrivateProfileLong("TCP", "DeviceType", 0, ini.c_str());
         if (path.deviceType != 0) WritePrivateProfileInt("TCP", "DeviceType", 0, ini.c_str());
         if (!path.ip.empty()) WritePrivateProfileString("TCP", "IP", "", ini.c_str());

@@ -155,6 +155,12 @@ protected:
         EXPECT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
         return doc;
     }
+    // The text of the project's path pane in its status bar.
+    static std::string PathPane(ZentarView* view) {
+        for (QLabel* pane : view->findChildren<QLabel*>())
+            if (pane->property("paneId").toUInt() == ZentarView::ID_PANE_PATH) return pane->text().toStdString();
+        return "no path pane";
+    }
     // File > Close of the active project, which is asked to keep nothing;
     // true once the kind holds no project.
     static bool CloseThroughMenu(MainFrame* frame, QdMultiDocTemplate* kind) {
@@ -253,6 +259,11 @@ void PagesTravel::SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString&
     // Only the question whether the drive's non-volatile values come too.
     ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
     EXPECT_NE(boxes[0].find("upload the NVM values"), std::string::npos) << AllBoxes();
+    // Its status bar names the line and the drive's address, once.
+    if (auto* copyView = dynamic_cast<ZentarView*>(copy->GetFirstView())) {
+        const std::string path = GetParam() == Line::Tcp ? "127.0.0.1 #1" : "COM 7: #1";
+        EXPECT_TRUE(ProcessUntil([&] { return PathPane(copyView) == path; })) << PathPane(copyView);
+    }
 
     // The pages of what does not travel write their own working values; the
     // live readings the project took while online stay the drive's.
@@ -954,15 +965,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, FreshDriveUpload, ::testing::Values(Line::Serial
 // Upload Drive: the project takes the drive's address, the path pane of its
 // status bar names it with the line, and Device > Reconnect reaches the drive
 // there again.
-class NoAddressUpload : public LineTravel {
-protected:
-    // The text of the project's path pane once it shows the drive's address.
-    static std::string PathPane(ZentarView* view) {
-        for (QLabel* pane : view->findChildren<QLabel*>())
-            if (pane->property("paneId").toUInt() == ZentarView::ID_PANE_PATH) return pane->text().toStdString();
-        return "no path pane";
-    }
-};
+class NoAddressUpload : public LineTravel {};
 TEST_P(NoAddressUpload, TheProjectTakesTheDrivesAddressAndItsPathNamesIt) {
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"option_module"})"));
     AServerApp app(InstanceNamed("CaldxNoAddressUpload-"));

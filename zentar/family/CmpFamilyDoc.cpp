@@ -282,7 +282,9 @@ BOOL CmpFamilyDoc::_DownloadPath(const CDWordArray& project, DWORD& device) {
             _UseSerialPath(port);
         } else {
             _UseTcpPath(choice, picked);
-            if (!_IsXol4()) WriteIni("TCP", "IP", m_ipPath);
+            // The setting holds the address alone, as the Kor-3's does (the
+            // drive's id is the project's).
+            if (!_IsXol4()) WriteIni("TCP", "IP", choice.substr(0, choice.find('=')));
         }
         device = picked;
         return TRUE;

@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -447,6 +448,9 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
         // A pending choice left in the settings by an older caller.
         char ip[32] = "";
         GetPrivateProfileString("TCP", "IP", "", ip, 21, ini.c_str());
+        // An address written with the drive's id after it (as older
+        // downloads did) is taken without it: the id is the project's.
+        if (char* eq = std::strchr(ip, '=')) *eq = '\0';
         const int deviceType = static_cast<int>(GetPrivateProfileInt("TCP", "DeviceType", 0, ini.c_str()));
         if (deviceType != 0) {
             m_pathDeviceType = deviceType;
@@ -782,6 +786,8 @@ void CmpFamilyDoc::ReconnectAction() {
     TransferScope scope(*this);
     if (!scope.Acquired()) return;
     trace("- Checking connection");
+    // A change made online and never sent: a refusal names it as the cause.
+    const bool unsent = m_registry.HasUnsentChanges();
     const DWORD first = addresses.front();
     int suspensions = 0;
     std::unique_ptr<DevInfo> identity;
@@ -893,9 +899,12 @@ void CmpFamilyDoc::ReconnectAction() {
             throw CDisconnectException2();
         }
         if (!_ReconnectActionAdditionalTests()) {
-            TransferWarn("Caldris Pro cannot reconnect the current application because it does not match the application "
-                 "previously downloaded to the drive.\n\nPossible Solution:\nPerform download or upload to resysnchronize "
-                 "the parameter data.");
+            TransferWarn(std::string("Caldris Pro cannot reconnect the current application because it does not match the "
+                             "application previously downloaded to the drive.\n\nPossible Solution:\nPerform download or "
+                             "upload to resysnchronize the parameter data.") +
+                         (unsent ? "\n\nCause: a change made while online was not sent to the drive (Device > Update "
+                                   "Drive) before the project went offline."
+                                 : ""));
             throw CDisconnectException2();
         }
         m_pRegistry->SuspendPolling(0, "ReconnectAction - TWO");
