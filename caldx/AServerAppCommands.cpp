@@ -181,10 +181,14 @@ void AServerApp::OnProgramFlash() {
                 if (const int port = doc->HeldComPort(); port > 0)
                     held += "COM" + std::to_string(port) + " is in use by the project " + doc->GetTitle() +
                             ", which is online.\n";
-    if (!held.empty())
+    // The upgrade does not open then: its scanner would only say again that
+    // the port cannot be opened.
+    if (!held.empty()) {
         plat::MessageBox(held + "\nThe firmware upgrade cannot find or upgrade the devices on a port a project holds. "
                                 "Disconnect the project (Device > Disconnect) and choose Program Flash again to reach them.",
                          {}, MB_OK | MB_ICONWARNING, 0, m_pFrame);
+        return;
+    }
     FlashUpgradeDlg::DisplayDlg();
 }
 

@@ -3,9 +3,13 @@
 #include "drivelink/DevInfo.h"
 #include "netbus/MbDeviceIds.h"
 #include "netbus/MbScannerManager.h"
+#include "platform/gui/CMultiDocTemplate.h"
+#include "platform/gui/CWinApp.h"
 #include "platform/gui/MbScanListView.h"
+#include "platform/gui/msgbox.h"
 #include "platform/profile.h"
 #include "trace/Utils.h"
+#include "zentar/ZentarBaseDoc.h"
 
 #include <QDialog>
 
@@ -23,6 +27,20 @@ std::string IniFile() {
 int RangeKey(const char* key, int defaultValue, int fallback) {
     const int v = static_cast<int>(GetPrivateProfileLong("Scanner", key, defaultValue, IniFile().c_str()));
     return v < 1 || v > 254 ? fallback : v;
+}
+
+// The serial ports that projects online hold, each with the project: the
+// scanner cannot look for drives there.
+std::string HeldPortsText() {
+    std::string held;
+    if (CWinApp* app = CWinApp::Get())
+        for (const auto& t : app->GetTemplates())
+            for (CDocument* d : t->GetDocuments())
+                if (auto* doc = dynamic_cast<ZentarBaseDoc*>(d))
+                    if (const int port = doc->HeldComPort(); port > 0)
+                        held += "COM" + std::to_string(port) + " is in use by the project " + doc->GetTitle() +
+                                ", which is online: the scanner cannot look for drives on it.\n";
+    return held;
 }
 
 }  // namespace
@@ -150,6 +168,21 @@ void MbScannerDlg::OnOK() {
         path = _RowText(rows.front(), 0);
         type = _RowData(rows.front());
         id = static_cast<DWORD>(std::atoi(_RowText(rows.front(), 1).c_str()));
+    }
+    if (m_singleDevice && rows.empty()) {
+        // Nothing chosen: the dialog stays, and says why the list may be
+        // empty (Cancel leaves it).
+        std::string text = "You need to select a communications path: no drive is chosen in the list.";
+        bool found = false;
+        for (int i = 0; m_list && i < m_list->GetItemCount() && !found; ++i) found = !m_list->GetItemText(i, 1).empty();
+        if (!found) {
+            text += "\n\nNo drive was found.";
+            if (const std::string held = HeldPortsText(); !held.empty())
+                text += "\n" + held + "Disconnect that project (Device > Disconnect) to reach the drives on its port.";
+        }
+        plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING, 0, Window());
+        _EnableControl(IDOK, true);
+        return;
     }
     if (m_scanning) Ongo();
     if (m_singleDevice) {

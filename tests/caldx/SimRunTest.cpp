@@ -476,10 +476,11 @@ TEST_F(SimRun, ProgramFlashInformationJudgesEachRowAsTheListDoes) {
 }
 
 // Tools > Program Flash while a project is online over COM1: the project
-// holds the port, so the upgrade's scanner cannot list the drive there. The
-// user is told which port and which project before the dialog opens; once
-// the project is disconnected, the dialog lists the drive on COM1 again and
-// nothing is said.
+// holds the port, so the upgrade's scanner cannot reach the drive there. The
+// user is told which port and which project, and the upgrade does not open
+// (it would only say again that the port cannot be opened); once the
+// project is disconnected, the dialog lists the drive on COM1 and nothing
+// is said.
 TEST_F(SimRun, ProgramFlashNamesTheProjectThatHoldsTheSerialPort) {
     Ini("Scanner", "Scan Ethernet", "0");
     AServerApp::Environment env;
@@ -526,7 +527,20 @@ TEST_F(SimRun, ProgramFlashNamesTheProjectThatHoldsTheSerialPort) {
     };
 
     boxes.clear();
-    EXPECT_FALSE(flashOnce(false)) << "the drive was listed on a port the project holds";
+    {
+        // Were the upgrade's dialog to open, this closes it.
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            if (!dlg || !plat::FindControl(dlg, FlashUpgradeDlg::IDC_LIST)) return;
+            opened = true;
+            if (auto* exit = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, FlashUpgradeDlg::IDC_EXIT)))
+                QTest::mouseClick(exit, Qt::LeftButton);
+        });
+        EXPECT_TRUE(menus::Choose(app.Frame(), "&Tools", "Program Flas&h"));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(opened) << "the upgrade opened on a port the project holds";
+    }
     const std::string title = made->GetTitle();
     EXPECT_EQ(AllBoxes(), "[COM1 is in use by the project " + title +
                               ", which is online.\n\nThe firmware upgrade cannot find or upgrade the devices on a port "
@@ -534,6 +548,40 @@ TEST_F(SimRun, ProgramFlashNamesTheProjectThatHoldsTheSerialPort) {
                               "again to reach them.]\n");
     EXPECT_TRUE(made->IsConnected()) << "the project stays online";
 
+    // A second project's Download meanwhile: its scanner finds no drive on
+    // the port the first holds. OK with nothing chosen says so, naming the
+    // project, and the scanner stays for Cancel, which ends the download.
+    ZentarBaseDoc* second = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(second, nullptr);
+    ASSERT_NO_FATAL_FAILURE(TypeModbusId(second));
+    boxes.clear();
+    bool stayed = false, cancelled = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dlg = nullptr;
+        ASSERT_TRUE(ProcessUntil([&] {
+            dlg = QApplication::activeModalWidget();
+            return dlg && plat::FindControl(dlg, ScanRangeDlg::IDC_LIST);
+        }));
+        auto* ok = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDOK));
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+        QCoreApplication::processEvents();
+        stayed = QApplication::activeModalWidget() == dlg;
+        if (auto* cancel = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDCANCEL)); cancel && stayed) {
+            cancel->click();
+            cancelled = true;
+        }
+    });
+    EXPECT_TRUE(menus::Choose(app.Frame(), "&Device", "Down&load"));
+    EXPECT_TRUE(stayed) << "OK with nothing chosen closed the scanner";
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(second->IsConnected());
+    EXPECT_EQ(AllBoxes(), "[You need to select a communications path: no drive is chosen in the list.\n\nNo drive was "
+                          "found.\nCOM1 is in use by the project " + title +
+                              ", which is online: the scanner cannot look for drives on it.\nDisconnect that project "
+                              "(Device > Disconnect) to reach the drives on its port.]\n");
+    second->OnCloseDocument();
+    ASSERT_TRUE(made->IsConnected());
     ASSERT_TRUE(menus::Choose(app.Frame(), "&Device", "&Disconnect"));
     ASSERT_FALSE(made->IsConnected());
     boxes.clear();
