@@ -89,6 +89,14 @@ void ZentarBaseDoc::OnUpdateKor3() {
 
 void ZentarBaseDoc::OnUpdateFromNvm() {
     if (!m_pUApp) return;
+    if (!m_pUApp->GetNvm()) {
+        // A kind whose project keeps no NVM snapshot: the command says so
+        // rather than doing nothing in silence.
+        plat::MessageBox("This project keeps no NVM values apart from its parameters: Upload NVM has nothing to bring "
+                         "into it.\n\nDevice > Upload Drive brings the drive's values into the project.",
+                         "Upload NVM", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     try {
         m_pUApp->UpdateFromNvm();
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::OnUpdateFromNvm] Sucessfully Completed.");

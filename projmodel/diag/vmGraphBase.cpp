@@ -353,7 +353,7 @@ int vmGraphBase::GetLogNote(UINT control, AttributeIdEnum attr, TqlVariant& valu
     return TextControl(control, attr, value,
                        "Data saved for plotting using Microsoft Excel\nLocation of the CaldxGraphData.csv file is "
                        "dependent on the Windows operating system used.",
-                       "Note: Data saved in file " + GetLogFileName());
+                       m_bLogWritten ? "Note: Data saved in file " + GetLogFileName() : std::string());
 }
 
 int vmGraphBase::GetTriggerSamples(AttributeIdEnum attr, TqlVariant& value) {
@@ -803,6 +803,10 @@ void vmGraphBase::_LoadLogFile(StatusWnd* status) {
         const int err = errno ? errno : EACCES;
         const std::string text = GraphFormat("File could not be opened: %s\n", std::strerror(err));
         WarningBox(text.c_str(), 0, m_strLogFileName.c_str());
+    } else if (!m_bLogWritten) {
+        // The note names the file once there is one.
+        m_bLogWritten = true;
+        _UpdateControl(_GetGraphControl(kLogNoteText));
     }
     m_logText.clear();
 }

@@ -64,6 +64,7 @@ public:
         kSampleRateText = 44539,
         kTriggerStateText = 44541,
         kThresholdUserUnit = 41195,
+        kLogNoteText = 44905,
     };
 
     // Capture cycle states.
@@ -236,6 +237,7 @@ protected:
     int32_t m_nTriggerOffset = 1;
     int32_t m_nDeviceThreshold = 0;
     std::string m_strLogFileName;
+    bool m_bLogWritten = false;  // the file holds a plot of this page's
     const void* m_pLogDocument = nullptr;  // the document whose log file this page writes
     WORD m_wChannelSource[5] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     std::string m_strChannelUnits[5] = {"?", "?", "?", "?", "?"};

@@ -44,6 +44,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -69,6 +70,8 @@ constexpr int kSource1 = 41143;  // + 5 a channel
 constexpr int kBufferSize = 41163, kBufferSizePercent = 41166, kSamplePeriod = 44538, kTriggerChannel1 = 44533;
 constexpr int kTriggerSamples = 44542, kSampleRateText = 44539, kTriggerStateText = 44541;
 constexpr int kRun = 44528, kPlot = 44530;
+// The note naming the file that holds the plotted samples.
+constexpr int kLogNote = 44905;
 // The index page's fields of the distance and the velocity, and its Initiate.
 constexpr int kDistField = 41296, kVelField = 41384, kInitiateButton = 44096;
 
@@ -281,8 +284,17 @@ TEST_F(GraphCapture, TheCaptureSetUpOnTheGraphPageIsKeptSentAndPlotsTheDrivesMot
     ASSERT_NO_FATAL_FAILURE(Press(view, kRun));
     ASSERT_TRUE(ProcessUntil([&] { return ShownBy(view, kTriggerStateText) == "Filled and Triggered"; }, 60000))
         << ShownBy(view, kTriggerStateText);
+    // No file holds the samples before Plot, and the page names none.
+    EXPECT_EQ(ShownBy(view, kLogNote), "") << "after Run, before Plot";
     ASSERT_NO_FATAL_FAILURE(Press(view, kPlot));
     ASSERT_TRUE(ProcessUntil([&] { return graph->GetGraphWindow() != nullptr; })) << AllBoxes();
+    {
+        // Plot writes the file the page names then.
+        const std::string note = "Note: Data saved in file ";
+        EXPECT_TRUE(ProcessUntil([&] { return ShownBy(view, kLogNote).rfind(note, 0) == 0; })) << ShownBy(view, kLogNote);
+        const std::string path = ShownBy(view, kLogNote).substr(std::min(note.size(), ShownBy(view, kLogNote).size()));
+        EXPECT_TRUE(QFileInfo(QString::fromStdString(path)).isFile()) << path;
+    }
     SvcChart* chart = graph->GetGraphWindow()->GetHwndGraph();
     ASSERT_EQ(chart->Subsets(), 3) << "channel 4 samples nothing";
     EXPECT_EQ(chart->SubsetLabel(0), "Feedback Velocity");

@@ -224,6 +224,13 @@ TEST_P(RegisterMappedProgram, EachKindIsSavedReopenedDownloadedAndUploadedBackEq
         EXPECT_EQ(regsim::Holding(sim, 40, 1), (std::vector<int>{1}));  // the drive was restarted
         EXPECT_EQ(doc->GetRegistry()->IsTargetModified(), S_FALSE);
         Front(frame, *doc);
+        // Upload NVM: the kind's project keeps no NVM values apart from its
+        // parameters, and the command says so; the project stays online.
+        boxes.clear();
+        ASSERT_TRUE(menus::Choose(frame, "&Device", "Upload &NVM"));
+        EXPECT_NE(Boxes().find("This project keeps no NVM values apart from its parameters"), std::string::npos)
+            << Boxes();
+        EXPECT_TRUE(doc->IsConnected());
         EXPECT_TRUE(menus::Enabled(frame, "&Device", "&Disconnect"));
         ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
         EXPECT_FALSE(doc->IsConnected());
