@@ -170,9 +170,9 @@ void MbScannerDlg::OnOK() {
         id = static_cast<DWORD>(std::atoi(_RowText(rows.front(), 1).c_str()));
     }
     if (m_singleDevice && rows.empty()) {
-        // Nothing chosen: the dialog stays, and says why the list may be
-        // empty (Cancel leaves it).
-        std::string text = "You need to select a communications path: no drive is chosen in the list.";
+        // Nothing chosen: the dialog closes as chosen, and says so first,
+        // with why the list may be empty.
+        std::string text = "No drive is chosen in the list: nothing is done with a drive.";
         bool found = false;
         for (int i = 0; m_list && i < m_list->GetItemCount() && !found; ++i) found = !m_list->GetItemText(i, 1).empty();
         if (!found) {
@@ -181,8 +181,6 @@ void MbScannerDlg::OnOK() {
                 text += "\n" + held + "Disconnect that project (Device > Disconnect) to reach the drives on its port.";
         }
         plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING, 0, Window());
-        _EnableControl(IDOK, true);
-        return;
     }
     if (m_scanning) Ongo();
     if (m_singleDevice) {

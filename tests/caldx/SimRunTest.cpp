@@ -478,9 +478,10 @@ TEST_F(SimRun, ProgramFlashInformationJudgesEachRowAsTheListDoes) {
 // Tools > Program Flash while a project is online over COM1: the project
 // holds the port, so the upgrade's scanner cannot reach the drive there. The
 // user is told which port and which project, and the upgrade does not open
-// (it would only say again that the port cannot be opened); once the
-// project is disconnected, the dialog lists the drive on COM1 and nothing
-// is said.
+// (it would only say again that the port cannot be opened); a second
+// project's scanner, closed with OK and no drive found, names it too. Once
+// the project is disconnected, the dialog lists the drive on COM1 and
+// nothing is said.
 TEST_F(SimRun, ProgramFlashNamesTheProjectThatHoldsTheSerialPort) {
     Ini("Scanner", "Scan Ethernet", "0");
     AServerApp::Environment env;
@@ -550,12 +551,11 @@ TEST_F(SimRun, ProgramFlashNamesTheProjectThatHoldsTheSerialPort) {
 
     // A second project's Download meanwhile: its scanner finds no drive on
     // the port the first holds. OK with nothing chosen says so, naming the
-    // project, and the scanner stays for Cancel, which ends the download.
+    // project, and the download ends.
     ZentarBaseDoc* second = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
     ASSERT_NE(second, nullptr);
     ASSERT_NO_FATAL_FAILURE(TypeModbusId(second));
     boxes.clear();
-    bool stayed = false, cancelled = false;
     QTimer::singleShot(0, [&] {
         QWidget* dlg = nullptr;
         ASSERT_TRUE(ProcessUntil([&] {
@@ -565,19 +565,11 @@ TEST_F(SimRun, ProgramFlashNamesTheProjectThatHoldsTheSerialPort) {
         auto* ok = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDOK));
         ASSERT_NE(ok, nullptr);
         ok->click();
-        QCoreApplication::processEvents();
-        stayed = QApplication::activeModalWidget() == dlg;
-        if (auto* cancel = qobject_cast<QAbstractButton*>(plat::FindControl(dlg, IDCANCEL)); cancel && stayed) {
-            cancel->click();
-            cancelled = true;
-        }
     });
     EXPECT_TRUE(menus::Choose(app.Frame(), "&Device", "Down&load"));
-    EXPECT_TRUE(stayed) << "OK with nothing chosen closed the scanner";
-    EXPECT_TRUE(cancelled);
     EXPECT_FALSE(second->IsConnected());
-    EXPECT_EQ(AllBoxes(), "[You need to select a communications path: no drive is chosen in the list.\n\nNo drive was "
-                          "found.\nCOM1 is in use by the project " + title +
+    EXPECT_EQ(AllBoxes(), "[No drive is chosen in the list: nothing is done with a drive.\n\nNo drive was found.\nCOM1 "
+                          "is in use by the project " + title +
                               ", which is online: the scanner cannot look for drives on it.\nDisconnect that project "
                               "(Device > Disconnect) to reach the drives on its port.]\n");
     second->OnCloseDocument();

@@ -225,6 +225,9 @@ TEST_F(ScannerDlg, StartingAScanStoresTheRangeAndSwapsTheModbusIds) {
     EXPECT_FALSE(dlg.IsScanning());
     EXPECT_EQ(dlg.GetChosenPath(), "");
     EXPECT_EQ(dlg.GetChosenDeviceType(), 0u);
+    // OK with nothing chosen says so.
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().rfind("No drive is chosen in the list", 0), 0u) << boxes.back();
     EXPECT_EQ(Ini("Scanner", "EthStartAddrD"), 22);
     EXPECT_EQ(Ini("Scanner", "EthEndAddrD"), 25);
 
