@@ -26,6 +26,7 @@
 namespace {
 
 RegistryIdType kPreventUpload[] = {0x5022, 0x2192, 0};
+RegistryIdType kDisconnectSequenceId[] = {0x5022, 0x22E2, 0};  // ProductRevInfo.SequenceID
 
 constexpr const char* kReconnectTrace = "[ZentarBaseDoc::ReconnectAction]";
 
@@ -72,6 +73,24 @@ void ZentarBaseDoc::DisconnectFromDevice(BOOL) {
 
 bool ZentarBaseDoc::_SettleUnsentChanges() {
     if (!m_pRegistry || !IsConnected() || m_pRegistry->IsUpdateToRamPending() != S_OK) return true;
+    {
+        // Only changes that leave the drive holding another application than
+        // the project (the project's sequence id stamped anew, the drive's
+        // not) are asked about: Reconnect would refuse the drive. Values
+        // worked out online keep the stamps equal.
+        RevEnum rev = REV_0;
+        unsigned short base = 0;
+        m_pRegistry->GetInterfaceRev(rev, base);
+        int category = 0;
+        if (static_cast<int>(rev) < 24 || (m_pRegistry->GetRegistryCategory(category) == S_OK && (category == 3 || category == 4)))
+            return true;
+        PollingSuspension polling(m_pRegistry, "Disconnect: the drive's sequence id");
+        TqlVariant mine, drives;
+        m_pRegistry->GetAttribute(kDisconnectSequenceId, ATTR_cvxValue, mine);
+        if (m_pRegistry->ReadDirect(kDisconnectSequenceId, drives, static_cast<OnlineValueStorageEnum>(1), 0) == S_OK &&
+            static_cast<uint32_t>(IntOr(mine, 0)) == static_cast<uint32_t>(IntOr(drives, -1)))
+            return true;
+    }
     const int answer = plat::MessageBox(
         "Changes made while online have not been sent to the drive.\n\nYes sends them now (Update Drive).\nNo drops "
         "them: the project takes back the drive's values.\nCancel stays online.",
