@@ -826,20 +826,30 @@ def walk_tree_by_keyboard(me, project):
     d.wait(f"End to select {rows[-1]!r}", lambda: selected_row(me, project) == rows[-1])
     d.shot("Home and End")
     # Tab leaves the tree for the first field of the page of the row chosen
-    # (the first row under the root: the kind's setup).
-    d.click(me.tree_node(project, rows[1]))
-    d.wait(f"{rows[1]!r} selected", lambda: selected_row(me, project) == rows[1])
+    # (the kind's setup, whose page has fields to type into).
+    setup = next((r for r in rows if r == "Setup"), None) or next((r for r in rows if "Setup" in r), rows[1])
+    d.click(me.tree_node(project, setup))
+    d.wait(f"{setup!r} selected", lambda: selected_row(me, project) == setup)
     edge = me.project_tree(project).queryComponent().getExtents(0)
     right = edge.x + edge.width
     d.key("Tab")
 
+    seen = []
+
     def in_page():
-        f = d.focused()
-        if f is None:
-            return None
-        e = f.queryComponent().getExtents(0)
-        return f if e.x >= right and e.width > 0 else None
-    field = d.wait(f"Tab to leave the tree for a field of the {rows[1]!r} page (focused: {d.focused()!r})", in_page)
+        # The control with the keyboard: the project's window has it too.
+        # (and the tree's chosen row keeps the state): the one right of the tree.
+        focused = [a for a in d.find_all(within=project)
+                   if a.getState().contains(pyatspi.STATE_FOCUSED)
+                   and a.getRoleName() not in ("frame", "internal frame", "window", "panel", "filler")]
+        seen[:] = [f"{a.getRoleName()} {a.name!r} at {a.queryComponent().getExtents(0).x} (tree to {right})"
+                   for a in focused]
+        return next((a for a in focused if a.queryComponent().getExtents(0).x >= right
+                     and a.queryComponent().getExtents(0).width > 0), None)
+    try:
+        field = d.wait(f"Tab to leave the tree for a field of the {setup!r} page", in_page)
+    except RoadFailure as e:
+        raise RoadFailure(f"{e} (focused: {seen or 'nothing'})")
     fx = field.queryComponent().getExtents(0)
     # No field of the page comes before it: none above it on the page.
     page_fields = [a for a in d.find_all(within=project)
@@ -851,7 +861,7 @@ def walk_tree_by_keyboard(me, project):
              if a.queryComponent().getExtents(0).y + a.queryComponent().getExtents(0).height <= fx.y]
     if above:
         raise RoadFailure(f"Tab from the tree reached {field.name or field.getRoleName()!r}, below {above[:3]}")
-    if selected_row(me, project) != rows[1]:
+    if selected_row(me, project) != setup:
         raise RoadFailure(f"Tab from the tree moved the selection to {selected_row(me, project)!r}")
     d.shot("Tab into the page")
 
