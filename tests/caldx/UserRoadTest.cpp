@@ -308,14 +308,24 @@ protected:
         return editor && editor->isVisible() ? editor : nullptr;
     }
     // What the drive reports at a registry name, read through the project's
-    // registry as the program reads it; -1 when the read fails.
+    // registry as the program reads it. A direct read is refused at once
+    // while the poll's own read of the item is on its way (a page shows it,
+    // or the online calculation polls it): it is asked again until the drive
+    // answered, so that a refusal never passes for a value. -1 (and a
+    // failure) when no read is taken within a minute.
     static int64_t ReadFromTheDrive(ZentarBaseDoc* made, const char* name) {
         std::vector<RegistryIdType> at = PathOf(made->GetCoRegistry(), name);
         at.resize(MAX_REGISTRY_DEPTH, 0);
-        TqlVariant v;
-        return made->GetRegistry()->ReadDirect(at.data(), v, static_cast<OnlineValueStorageEnum>(0), 0) == S_OK
-                   ? static_cast<int64_t>(static_cast<long>(v))
-                   : -1;
+        int64_t read = -1;
+        const bool taken = ProcessUntil([&] {
+            TqlVariant v;
+            if (made->GetRegistry()->ReadDirect(at.data(), v, static_cast<OnlineValueStorageEnum>(0), 0) != S_OK)
+                return false;
+            read = static_cast<int64_t>(static_cast<long>(v));
+            return true;
+        });
+        EXPECT_TRUE(taken) << "the drive answered no read of " << name;
+        return read;
     }
     // The line the program stands at, as the where-am-I shows it with the
     // caret elsewhere first (no box comes).
@@ -973,14 +983,9 @@ TEST_F(UserRoad, OnlineAProgramRunsOnADriveWhoseEnableInputIsOn) {
 
     // The drive's input on: the drive says it is enabled, and nothing runs yet.
     ASSERT_NO_FATAL_FAILURE(SwitchTheEnableInputOn(made));
-    std::vector<RegistryIdType> active = PathOf(made->GetCoRegistry(), "Program.AnyActive");
-    active.resize(MAX_REGISTRY_DEPTH, 0);
-    auto running = [&] {
-        TqlVariant v;
-        return made->GetRegistry()->ReadDirect(active.data(), v, static_cast<OnlineValueStorageEnum>(0), 0) == S_OK &&
-               static_cast<int>(v) == 1;
-    };
-    EXPECT_FALSE(running());
+    auto running = [&] { return ReadFromTheDrive(made, "Program.AnyActive") == 1; };
+    auto ranOut = [&] { return ReadFromTheDrive(made, "Program.AnyActive") == 0; };
+    EXPECT_TRUE(ranOut());
 
     boxes.clear();
     EXPECT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdRun), 1);
@@ -988,7 +993,7 @@ TEST_F(UserRoad, OnlineAProgramRunsOnADriveWhoseEnableInputIsOn) {
     EXPECT_TRUE(ProcessUntil(running)) << "the drive does not report the program running";
     // Its Stop ends it.
     EXPECT_EQ(program->OnEditorNotify(UApp3ProgramBase::kToolBarNotify, UApp3ProgramBase::kCmdStop), 1);
-    EXPECT_TRUE(ProcessUntil([&] { return !running(); })) << "the drive still runs the program";
+    EXPECT_TRUE(ProcessUntil(ranOut)) << "the drive still runs the program";
     EXPECT_TRUE(made->IsConnected());
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     Quit();
