@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "LargestRegistry.h"
 #include "MarkParameters.h"
@@ -76,6 +77,60 @@ double FreshAnchor(const std::string& args) {
     double ms = -1;
     if (std::fscanf(p, "%lf", &ms) != 1) ms = -1;
     return ::pclose(p) == 0 ? ms : -1;
+}
+
+// Hostile files, each refused before it is parsed: the time of a merge that
+// refuses it (goal: under a second, for any file up to the size bound).
+// True when a goal was missed; a file that was not refused fails the run.
+bool RefuseHostile(CoRegistry& reg, const std::string& path, const std::string& saved) {
+    const xmlbounds::Bounds& b = CoRegistry::kParmFileBounds;
+    const size_t first = saved.find("<LoadRegistry");
+    const std::string head = saved.substr(0, first) + "<LoadRegistry>";
+    const std::string tail = "</LoadRegistry></CaldrisPro>\n";
+    std::string many = "<Parm name=\"x\"";
+    for (int i = 0; i < 200000; ++i) many += " a" + std::to_string(i) + "=\"\"";
+    many += "/>";
+    struct Case {
+        const char* what;
+        std::string text;  // empty: a file one byte over the size bound, of no bytes written
+    };
+    std::vector<Case> cases = {
+        {"one element of 200,000 attributes", head + many + tail},
+        {"elements 100,000 deep", {}},
+        {"a value of 32 MB", head + "<Parm name=\"x\">" + std::string(size_t{32} << 20, 'v') + "</Parm>" + tail},
+        {"a file over the size bound", ""},
+    };
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<e>";
+    cases[1].text = head + "<Parm name=\"x\">" + deep + tail;
+    // The slowest refusal: a file just under the size bound, read whole,
+    // whose last element crosses the bound of attributes.
+    if (!bench::Smoke()) {
+        std::string grown = Grown(saved, b.fileBytes - (1 << 20));
+        grown.insert(grown.rfind("</LoadRegistry>"), many.substr(0, 2000) + "/>");
+        cases.push_back({"a file at the size bound, crossing a bound at its end", grown});
+    }
+    std::printf("hostile files refused before parsing (goal: each under 1000 ms)\n");
+    bool missed = false;
+    for (const Case& c : cases) {
+        Write(path, c.text.empty() ? saved : c.text);
+        if (c.text.empty() && ::truncate(path.c_str(), static_cast<off_t>(b.fileBytes + 1)) != 0) std::exit(1);
+        const size_t size = std::filesystem::file_size(path);
+        std::string errors;
+        BOOL merged = TRUE;
+        const double ms = Best(bench::Rounds(3), [&] {
+            errors.clear();
+            merged = reg._XMLMergeFile(path.c_str(), errors);
+        });
+        if (merged || errors.find("is not read") == std::string::npos) {
+            std::printf("%s: NOT refused\n%s", c.what, errors.substr(0, 500).c_str());
+            std::exit(1);
+        }
+        std::printf("refuse %-56s %8.2f MB %9.2f ms   %s\n", c.what, static_cast<double>(size) / (1 << 20), ms,
+                    ms < 1000 ? "met" : "MISSED");
+        missed = missed || ms >= 1000;
+    }
+    return missed;
 }
 
 }  // namespace
@@ -175,6 +230,7 @@ int main() {
         if (size && load > kGoalRatio * parse) status = bench::GoalMissed();
     }
     if (!errors.empty()) std::printf("errors while loading:\n%s", errors.substr(0, 2000).c_str());
+    if (RefuseHostile(reg, path, saved)) status = bench::GoalMissed();
     std::remove(path.c_str());
     std::remove(copy.c_str());
     if (status) std::printf("a save or a load took more than %.1f times libxml2's time\n", kGoalRatio);

@@ -48,6 +48,7 @@
 #include "registry/TraceLog.h"
 #include "registry/XRegistryCls.h"
 #include "registry/XRegistryIOCls.h"
+#include "xmlwrap/XmlBounds.h"
 
 class CDumpContext;
 class DbSource;
@@ -77,6 +78,11 @@ class CoRegistry : public CObject {
 public:
     // The highest interface revision a registry is built for.
     static constexpr int kHighestInterfaceRev = 36;
+    // The bounds of an XML parameter file, checked before it is parsed: the
+    // program writes 3 attributes at most to an element, 3 levels of
+    // elements and values of some dozens of characters; the largest registry
+    // writes some 3 MB. A file beyond them is refused, named with the bound.
+    static constexpr xmlbounds::Bounds kParmFileBounds{size_t{64} << 20, 64, 32, size_t{1} << 20};
     // Success, but the registry was built at kHighestInterfaceRev because a
     // higher revision was asked for.
     static constexpr HRESULT S_REG_REVISION_LIMITED = 0x00040202;

@@ -1,6 +1,7 @@
 // CoRegistry: the XML parameter file (writing, reading, merging).
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -24,6 +25,7 @@
 #include "trace/tqlTraceDlg.h"
 #include "xmlwrap/CComException.h"
 #include "xmlwrap/XmlClassFactories.h"
+#include "xmlwrap/XmlBounds.h"
 
 namespace {
 
@@ -68,35 +70,72 @@ bool LoadFile(CXMLDOMDocument2& doc, const char* path, std::string& reason) {
     return true;
 }
 
-// The root and its three attributes; throws like the XML layer when the
-// file lacks them.
-FileHeader ReadHeader(CXMLDOMDocument2& doc) {
-    CXMLDOMNode root = doc.SelectSingleNode("//CaldrisPro");
-    if (!root) CComException::Throw(E_FAIL);
-    CXMLDOMNamedNodeMap attributes = root.GetAttributes();
-    FileHeader h;
-    h.root = root;
-    const char* names[3] = {"RegType", "RegIrev", "BaseIrev"};
-    std::string* out[3] = {&h.type, &h.revision, &h.baseRevision};
-    for (int i = 0; i < 3; ++i) {
-        if (!attributes.TestNamedItem(names[i])) CComException::Throw(E_FAIL);
-        *out[i] = attributes.GetNamedItem(names[i]).GetText();
+bool ReadName(CXMLDOMNode& parm, std::string& name);
+
+// A parameter's text as a line of the errors shows it: a secret's text goes
+// into no log and no message.
+std::string ShownText(const std::string& name, const std::string& text) {
+    return GuardedValues::IsGuardedName(name.c_str()) ? std::string(GuardedValues::kMask) : text;
+}
+
+// A line of what a read lost or refused: in the errors the file's log
+// keeps, the registry's trace log and the program's trace.
+void ReportLine(CoRegistry& reg, const std::string& line, std::string& errors) {
+    if (reg.IsTracing()) {
+        reg.GetTraceLog().Add("   " + line);
+        reg.GetTraceLog().EndLine();
     }
-    return h;
+    errors += line + "\n";
+    tqlTraceDlg::PostMsg("[CoRegistry::_ProcessParm]%s", line.c_str());
+}
+
+// A parameter a file gives again with another value loses the value given
+// before: the later one is kept, and a line tells it. A value given again
+// the same loses nothing.
+void TellGivenAgain(CoRegistry& reg, const std::string& name, const std::string& text, std::string& errors) {
+    ReportLine(reg,
+               Printf("Parameter given again with another value, the later value is kept: [%s=%s]", name,
+                      ShownText(name, text)),
+               errors);
 }
 
 // Every Parm of every LoadRegistry section of the file's CaldrisPro element,
 // in document order; after a section that asks for it, the calculation
 // objects still waiting run, so that a later section is read with the units
-// the earlier ones chose.
+// the earlier ones chose. A parameter whose text refers to an entity the
+// file does not declare (one of an outside DTD, which is never read) has no
+// text to take: it is left out, with a line.
 void ApplySections(CoRegistry& reg, CXMLDOMNode& root, IKor3Variables* variables, std::string& errors,
                    int strict) {
+    std::unordered_map<std::string, std::string> given;
     CXMLDOMNodeList sections = root.SelectNodes("LoadRegistry");
     for (long i = 0; i < sections.GetLength(); ++i) {
         CXMLDOMNode section = sections.GetItem(i);
         CXMLDOMNodeList parms = section.SelectNodes("Parm");
         for (long k = 0; k < parms.GetLength(); ++k) {
             CXMLDOMNode parm = parms.GetItem(k);
+            std::string name;
+            const bool named = ReadName(parm, name);
+            std::string entity;
+            CXMLDOMNodeList children = parm.GetChildNodes();
+            for (long c = 0; c < children.GetLength() && entity.empty(); ++c) {
+                CXMLDOMNode child = children.GetItem(c);
+                if (child.GetNodeType() == NODE_ENTITY_REFERENCE) entity = child.GetNodeName();
+            }
+            if (!entity.empty()) {
+                ReportLine(reg,
+                           Printf("Parameter left out, its text uses the entity &%s; that the file does not "
+                                  "declare: [%s]",
+                                  entity, name),
+                           errors);
+                continue;
+            }
+            if (named) {
+                const std::string text = parm.GetText();
+                auto [it, first] = given.try_emplace(name, text);
+                if (!first && it->second != text) TellGivenAgain(reg, name, text, errors);
+                it->second = text;
+            }
             reg._ProcessParm(variables, parm, errors, strict);
         }
         if (section.GetAttributes().TestNamedItem("InvokeUnits")) reg._InvokeNewCalcObjects();
@@ -340,30 +379,31 @@ void OnReference(void* ctx, const xmlChar*) { Refuse(StateOf(ctx)); }
 
 void OnEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) { Refuse(StateOf(ctx)); }
 
+// The file's bytes, read in pieces as the parser asks for them.
+struct ByteSource {
+    std::string_view bytes;
+    size_t at = 0;
+};
+
 int ReadChunk(void* context, char* buffer, int size) {
-    FILE* f = static_cast<FILE*>(context);
-    const size_t n = std::fread(buffer, 1, static_cast<size_t>(size), f);
-    return n == 0 && std::ferror(f) ? -1 : static_cast<int>(n);
+    ByteSource& source = *static_cast<ByteSource*>(context);
+    const size_t n = std::min(static_cast<size_t>(size), source.bytes.size() - source.at);
+    std::memcpy(buffer, source.bytes.data() + source.at, n);
+    source.at += n;
+    return static_cast<int>(n);
 }
 
 int CloseNothing(void*) { return 0; }
 
 // False when the document must read the file.
-bool ReadInOnePass(const char* path, ReadFile& file) {
-    const std::string target = plat::Cp1252ToUtf8(path ? path : "");
-    if (target.empty() || target.find("://") != std::string::npos) return false;
-    FILE* f = std::fopen(target.c_str(), "rb");
-    if (!f) return false;
+bool ReadInOnePass(std::string_view bytes, ReadFile& file) {
     // Room for what a file of this size holds, so that nothing is moved as
     // it grows (a parameter's line is some 40 bytes or more).
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long size = std::ftell(f);
-        if (size > 0 && static_cast<unsigned long>(size) < UINT32_MAX) {
-            file.texts.reserve(static_cast<size_t>(size) / 2);
-            file.parms.reserve(static_cast<size_t>(size) / 40);
-        }
+    if (bytes.size() < UINT32_MAX) {
+        file.texts.reserve(bytes.size() / 2);
+        file.parms.reserve(bytes.size() / 40);
     }
-    std::rewind(f);
+    ByteSource source{bytes};
 
     xmlInitParser();
     // The DTD's declarations are taken as the library takes them; no
@@ -385,24 +425,21 @@ bool ReadInOnePass(const char* path, ReadFile& file) {
     sax.error = nullptr;
     sax.warning = nullptr;
     sax.serror = nullptr;
-    xmlParserCtxtPtr ctxt = xmlCreateIOParserCtxt(&sax, nullptr, ReadChunk, CloseNothing, f, XML_CHAR_ENCODING_NONE);
-    if (!ctxt) {
-        std::fclose(f);
-        return false;
-    }
+    xmlParserCtxtPtr ctxt =
+        xmlCreateIOParserCtxt(&sax, nullptr, ReadChunk, CloseNothing, &source, XML_CHAR_ENCODING_NONE);
+    if (!ctxt) return false;
     ctxt->vctxt.error = nullptr;
     ctxt->vctxt.warning = nullptr;
     xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_BIG_LINES);
     EventState st{&file, ctxt};
     ctxt->_private = &st;
     xmlParseDocument(ctxt);
-    const bool ok = ctxt->wellFormed && !st.refused && st.rootSeen && st.depth == 0 && !std::ferror(f);
+    const bool ok = ctxt->wellFormed && !st.refused && st.rootSeen && st.depth == 0;
     if (ctxt->myDoc) {
         xmlFreeDoc(ctxt->myDoc);
         ctxt->myDoc = nullptr;
     }
     xmlFreeParserCtxt(ctxt);
-    std::fclose(f);
     return ok;
 }
 
@@ -420,24 +457,62 @@ struct LoadedFile {
     CXMLDOMDocument2 doc;
 };
 
-// Reads a file; false with the reason as LoadFile gives it.
-bool LoadParmFile(LoadedFile& file, const char* path, std::string& reason) {
-    file.inOnePass = ReadInOnePass(path, file.read);
-    if (file.inOnePass) return true;
+// Reads a file; false with the reason as LoadFile gives it. A file beyond
+// the bounds of a parameter file is refused before any parser sees it, with
+// the reason naming the file and the bound (refused set).
+bool LoadParmFile(LoadedFile& file, const char* path, std::string& reason, bool& refused) {
+    refused = false;
+    const std::string target = plat::Cp1252ToUtf8(path ? path : "");
+    std::string bytes;
+    xmlbounds::Result checked;
+    if (!target.empty() && target.find("://") == std::string::npos &&
+        xmlbounds::ReadChecked(target, CoRegistry::kParmFileBounds, bytes, checked)) {
+        if (checked.breach != xmlbounds::Breach::None) {
+            refused = true;
+            reason = "\"" + std::string(path) + "\" is not read: " +
+                     xmlbounds::Describe(checked, CoRegistry::kParmFileBounds) +
+                     ", which a parameter file never does.";
+            return false;
+        }
+        file.inOnePass = ReadInOnePass(bytes, file.read);
+        if (file.inOnePass) return true;
+    }
     file.read = ReadFile();
     file.doc = NewDocument();
     return LoadFile(file.doc, path, reason);
 }
 
-FileHeader ReadHeaderOf(LoadedFile& file) {
-    if (!file.inOnePass) return ReadHeader(file.doc);
-    FileHeader h;
+// The root and its three attributes of a file read either way; false with
+// the reason when the file lacks them (it is no parameter file).
+bool ReadHeaderOf(LoadedFile& file, FileHeader& h, std::string& reason) {
+    static const char* const kNames[3] = {"RegType", "RegIrev", "BaseIrev"};
     std::string* out[3] = {&h.type, &h.revision, &h.baseRevision};
-    for (int i = 0; i < 3; ++i) {
-        if (!file.read.header[i]) CComException::Throw(E_FAIL);
-        *out[i] = ProgramText(file.read.headerText[i]);
+    if (file.inOnePass) {
+        for (int i = 0; i < 3; ++i) {
+            if (!file.read.header[i]) {
+                reason = std::string("The root element CaldrisPro has no attribute ") + kNames[i] + ".";
+                return false;
+            }
+            *out[i] = ProgramText(file.read.headerText[i]);
+        }
+        return true;
     }
-    return h;
+    h.root = file.doc.SelectSingleNode("//CaldrisPro");
+    if (!h.root) {
+        CXMLDOMElement top = file.doc.GetDocumentElement();
+        reason = "The root element is " + (!top ? std::string("missing") : "<" + top.GetNodeName() + ">") +
+                 ", where a parameter file has <CaldrisPro>.";
+        return false;
+    }
+    CXMLDOMNamedNodeMap attributes = h.root.GetAttributes();
+    for (int i = 0; i < 3; ++i) {
+        if (!attributes.TestNamedItem(kNames[i])) {
+            reason = std::string("The root element CaldrisPro has no attribute ") + kNames[i] + ".";
+            return false;
+        }
+        *out[i] = attributes.GetNamedItem(kNames[i]).GetText();
+    }
+    return true;
 }
 
 void ApplyFile(CoRegistry& reg, LoadedFile& file, FileHeader& header, IKor3Variables* variables, std::string& errors,
@@ -450,14 +525,26 @@ void ApplyFile(CoRegistry& reg, LoadedFile& file, FileHeader& header, IKor3Varia
     for (size_t i = 0; i < names.size(); ++i) names[i] = ProgramText(read.names[i]);
     ParmTargets targets(names.size());
     const std::string none;
+    // Where each name's text was last given.
+    struct Given {
+        uint32_t at = 0, size = UINT32_MAX;
+    };
+    std::vector<Given> given(names.size());
     for (const ReadSection& section : read.sections) {
         for (size_t i = section.first; i < section.end; ++i) {
             const ReadParm& p = read.parms[i];
             const bool named = p.name != kNoName;
             if (i + 2 < section.end) targets.Prefetch(read.parms[i + 2].name);
             targets.SetName(p.name);
-            ProcessParmText(reg, variables, named, named ? names[p.name] : none,
-                            ProgramText(texts.substr(p.textAt, p.textSize)), errors, strict, &targets);
+            std::string text = ProgramText(texts.substr(p.textAt, p.textSize));
+            if (named) {
+                Given& before = given[p.name];
+                if (before.size != UINT32_MAX &&
+                    texts.substr(before.at, before.size) != texts.substr(p.textAt, p.textSize))
+                    TellGivenAgain(reg, names[p.name], text, errors);
+                before = {p.textAt, p.textSize};
+            }
+            ProcessParmText(reg, variables, named, named ? names[p.name] : none, text, errors, strict, &targets);
         }
         if (section.invokeUnits) reg._InvokeNewCalcObjects();
     }
@@ -555,7 +642,8 @@ BOOL CoRegistry::_DecodeFile(const char* path, std::string& errors) {
     Guard guard = Lock();
     LoadedFile file;
     std::string reason;
-    if (!LoadParmFile(file, path, reason)) {
+    bool refused = false;
+    if (!LoadParmFile(file, path, reason, refused)) {
         tqlTraceDlg::PostMsg("[CoRegistry::_DecodeFile] Error in loading file [%s]", path);
         errors += reason + "\n";
         return FALSE;
@@ -569,7 +657,12 @@ BOOL CoRegistry::_DecodeFile(const char* path, std::string& errors) {
     }
     variables.p->SetXolAdvSysMode(static_cast<EnumUserLevel>(15), static_cast<EnumUserLevelGroup>(0));
     try {
-        FileHeader header = ReadHeaderOf(file);
+        FileHeader header;
+        if (!ReadHeaderOf(file, header, reason)) {
+            tqlTraceDlg::PostMsg("[CoRegistry::_DecodeFile] %s", reason.c_str());
+            errors += reason + "\n";
+            return FALSE;
+        }
         if (IsTracing()) LogHeader(m_traceLog, "Loading", path, header);
         SetRegistryState(REGSTATE_BUILDING);
         const RegTypeEnum type = _GetRegistryTypeFromString(header.type);
@@ -606,9 +699,13 @@ BOOL CoRegistry::_XMLMergeFile(const char* path, std::string& errors) {
     Guard guard = Lock();
     LoadedFile file;
     std::string reason;
-    if (!LoadParmFile(file, path, reason)) {
+    bool refused = false;
+    if (!LoadParmFile(file, path, reason, refused)) {
         tqlTraceDlg::PostMsg("[CoRegistry::_XMLMergeFile] Error in loading file [%s]", path);
-        lockedboxes::ShowBox(Printf("%s has an XML Error\n\n%s", path, reason), MB_OK);
+        // A file refused for its bounds was never parsed: its reason names
+        // the file and the bound.
+        lockedboxes::ShowBox(refused ? reason + "\n\nNothing is merged." : Printf("%s has an XML Error\n\n%s", path, reason),
+                             refused ? MB_OK | MB_ICONSTOP : MB_OK);
         errors += reason + "\n";
         return FALSE;
     }
@@ -621,7 +718,15 @@ BOOL CoRegistry::_XMLMergeFile(const char* path, std::string& errors) {
     }
     variables.p->SetXolAdvSysMode(static_cast<EnumUserLevel>(15), static_cast<EnumUserLevelGroup>(0));
     try {
-        FileHeader header = ReadHeaderOf(file);
+        FileHeader header;
+        if (!ReadHeaderOf(file, header, reason)) {
+            // Not a parameter file: nothing is merged, and the user is told.
+            tqlTraceDlg::PostMsg("[CoRegistry::_XMLMergeFile] %s", reason.c_str());
+            lockedboxes::ShowBox(Printf("%s is not a parameter file: nothing is merged.\n\n%s", path, reason),
+                                 MB_OK | MB_ICONSTOP);
+            errors += reason + "\n";
+            return FALSE;
+        }
         if (IsTracing()) LogHeader(m_traceLog, "Merging", path, header);
         const std::string ours = _GetStrRegistryType();
         const int rev = std::atoi(header.revision.c_str());
@@ -784,6 +889,13 @@ HRESULT ProcessParmText(CoRegistry& reg, IKor3Variables* variables, bool named, 
                 std::string cut = text;
                 if (max >= 0 && cut.size() > static_cast<size_t>(max)) cut.resize(static_cast<size_t>(max));
                 store(TqlVariant(cut), "Failed to set data for line: [%s=%s]");
+                // What the parameter cannot hold is lost: the line tells it.
+                if (error.empty() && cut.size() < text.size())
+                    error = Printf(("Text cut to its first " + std::to_string(max) +
+                                    " characters, the parameter holds no more: [%s=%s]")
+                                       .c_str(),
+                                   name, GuardedValues::IsGuardedName(name.c_str()) ? std::string(GuardedValues::kMask)
+                                                                                    : text.substr(0, 200) + (text.size() > 200 ? "..." : ""));
             }
             break;
         }

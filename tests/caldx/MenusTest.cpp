@@ -99,6 +99,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <unistd.h>
 
 using namespace aft;
@@ -293,6 +294,49 @@ TEST_F(MenusTest, ARegisterMappedKindImportsItsKinsProjectFromItsMenu) {
     EXPECT_EQ(doc->GetRegistryType(), 14);
     EXPECT_TRUE(doc->IsProjectModified());
     ZentarImportFileDlg::SetAnswerer(previous);
+}
+
+// File > Import of a file that gives a parameter twice with two values: the
+// later value is merged, the loss of the earlier is a line of the log beside
+// the file, and the box after the merge names that log.
+TEST_F(MenusTest, AnImportThatLosesAValueSaysSoInTheLogAndItsBox) {
+    static RegistryIdType kShunt[] = {0x50A9, 0x20F8, 0};  // Setup.ShuntResistance
+    ZentarBaseDoc* doc = NewProject(3319);
+    ASSERT_NE(doc, nullptr);
+    TqlVariant kept(330);
+    ASSERT_EQ(doc->GetRegistry()->SetAttribute(kShunt, ATTR_cvxValue, kept), S_OK);
+    const std::string source = home.File("twice.vyx");
+    ASSERT_TRUE(doc->OnSaveDocument(source.c_str()));
+    std::string text;
+    {
+        std::ifstream in(source);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::smatch parm;
+    ASSERT_TRUE(std::regex_search(text, parm, std::regex("<Parm name=\"(Setup\\.ShuntResistance)\">([^<]*)</Parm>")));
+    const std::string value = parm[2];
+    const size_t after = static_cast<size_t>(parm.position(0) + parm.length(0));
+    text.insert(after, "<Parm name=\"Setup.ShuntResistance\">1" + value + "</Parm>");
+    std::ofstream(source, std::ios::trunc) << text;
+    auto previous = ZentarImportFileDlg::SetAnswerer([&](ZentarImportFileDlg& dlg) {
+        dlg.Answer(source);
+        return true;
+    });
+    boxes.clear();
+    ASSERT_TRUE(Choose(frame, "&File", "&Import>Vyx (Vyx-IDN) file"));
+    ZentarImportFileDlg::SetAnswerer(previous);
+    const std::string log = source + ".log";
+    const std::string told = "Errors reported in decoding \"" + source + "\"\n See errors in file: \"" + log + "\"";
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), told), boxes.end()) << ::testing::PrintToString(boxes);
+    std::ifstream in(log);
+    const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("Parameter given again with another value, the later value is kept: [Setup.ShuntResistance=1" +
+                          value + "]"),
+              std::string::npos)
+        << logged;
+    TqlVariant v;
+    ASSERT_EQ(doc->GetRegistry()->GetAttribute(kShunt, ATTR_cvxValue, v), S_OK);
+    EXPECT_NE(static_cast<long>(v), 330);
 }
 
 // Each kind's menu: the file commands with its own imports, the device

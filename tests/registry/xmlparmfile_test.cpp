@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <unistd.h>
 
 #include "RegFilesFixture.h"
 #include "bench/MarkParameters.h"
@@ -130,7 +131,8 @@ TEST(XmlParmFile, ReaderConvertsByTypeAndReportsEachBadParameter) {
         {flag, "1", "", TqlVariant(1)},
         {flag, "", "", TqlVariant(0)},
         {flag, "Maybe", "Variable requires a Boolean for line: [%s]", {}},
-        {text, "ABCDEFG", "", TqlVariant("ABCD")},
+        {text, "ABCDEFG", "Text cut to its first 4 characters, the parameter holds no more: [%s=ABCDEFG]",
+         TqlVariant("ABCD")},
         {"NoSuch.Parameter", "1", "Can not find variable [%s]", {}},
     };
     for (const Case& c : cases) {
@@ -232,6 +234,7 @@ TEST(XmlParmFile, EverySpellingOfAParameterReadsAsTheDocumentGivesIt) {
         const char* what;
         std::string file;
         std::string parm, stored;  // the parameter and its value afterwards
+        std::string line = {};     // the line of errors, "" for none
     };
     const std::string head = std::string(kHead) + "<CaldrisPro RegType=\"REG_KOR3\" RegIrev=\"28\" BaseIrev=\"7\">";
     const std::vector<Case> cases = {
@@ -245,7 +248,7 @@ TEST(XmlParmFile, EverySpellingOfAParameterReadsAsTheDocumentGivesIt) {
         {"comments and other elements between",
          head + "<!-- a --><Other/><LoadRegistry><Data>9</Data><!-- b -->" + Parm(num, "18") +
              "</LoadRegistry><LoadRegistry>" + Parm(num, "19") + "</LoadRegistry></CaldrisPro>\n",
-         num, "19"},
+         num, "19", "Parameter given again with another value, the later value is kept: [" + num + "=19]\n"},
         {"namespaces declared",
          std::string(kHead) + "<CaldrisPro xmlns=\"urn:x\" RegType=\"REG_KOR3\" RegIrev=\"28\" BaseIrev=\"7\">"
              "<LoadRegistry>" + Parm(num, "20") + "</LoadRegistry></CaldrisPro>\n",
@@ -259,7 +262,7 @@ TEST(XmlParmFile, EverySpellingOfAParameterReadsAsTheDocumentGivesIt) {
         reg->_XMLMergeFile(path.c_str(), errors);
         const std::string got = ValueOf(*reg, c.parm).GetText();
         EXPECT_EQ(got.substr(0, got.find_last_not_of(' ') + 1), c.stored);
-        if (std::string(c.what) != "namespaces declared") EXPECT_EQ(errors, "");
+        if (std::string(c.what) != "namespaces declared") EXPECT_EQ(errors, c.line);
     }
 }
 
@@ -370,6 +373,126 @@ TEST(XmlParmFile, FilesThatCannotBeReadWholeFailAndLeaveNoCreatedRegistry) {
         EXPECT_FALSE(open->_XMLMergeFile(path.c_str(), errors));
         EXPECT_NE(errors, "");
         EXPECT_TRUE(ValueOf(*open, "Setup.Name") == name);
+    }
+}
+
+// Files beyond the bounds of a parameter file are refused before any parser
+// reads them: merging shows a box and gives a line naming the file and the
+// bound; opening gives the line. Nothing of the file is taken.
+TEST(XmlParmFile, HostileFilesAreRefusedNamingTheFileAndTheBound) {
+    dltest::TempDir dir;
+    const xmlbounds::Bounds& b = CoRegistry::kParmFileBounds;
+    std::string many;
+    for (int i = 0; i < 200000; ++i) many += " a" + std::to_string(i) + "=\"\"";
+    std::string deep;
+    for (size_t i = 0; i < 100; ++i) deep += "<e>";
+    std::string defaults = "<!DOCTYPE CaldrisPro [<!ATTLIST Parm";
+    for (size_t i = 0; i <= b.attributes; ++i) defaults += " d" + std::to_string(i) + " CDATA 'x'";
+    defaults += ">]>";
+    struct Case {
+        const char* what;
+        std::string text;  // empty: a file of the size bound and one byte, of no bytes written
+        std::string bound;
+    };
+    const Case cases[] = {
+        {"200,000 attributes of one parameter",
+         File("REG_KOR3", 28, "<Parm name=\"Setup.Name\"" + many + ">x</Parm>"),
+         "more than " + std::to_string(b.attributes) + " attributes"},
+        {"attribute defaults of a DTD", defaults + "<CaldrisPro RegType=\"REG_KOR3\" RegIrev=\"28\" BaseIrev=\"7\"/>",
+         "more than " + std::to_string(b.attributes) + " attributes"},
+        {"deep nesting", File("REG_KOR3", 28, "<Parm name=\"Setup.Name\">" + deep + "</Parm>"),
+         "nest more than " + std::to_string(b.depth) + " deep"},
+        {"a huge value", File("REG_KOR3", 28, Parm("Setup.Name", std::string(b.valueBytes + 1, 'v'))),
+         "longer than " + std::to_string(b.valueBytes) + " bytes"},
+        {"a huge file", "", "larger than " + std::to_string(b.fileBytes) + " bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File("hostile.xml");
+        std::remove(path.c_str());
+        WriteText(path, c.text.empty() ? File("REG_KOR3", 28, Parm("Setup.Name", "x")) : c.text);
+        if (c.text.empty()) ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(b.fileBytes + 1)), 0);
+        auto reg = MakeRegistry(REG_KOR3, 28);
+        const TqlVariant name = ValueOf(*reg, "Setup.Name");
+        plat::ScopedMessageBoxAnswer boxes;
+        std::string errors;
+        EXPECT_FALSE(reg->_XMLMergeFile(path.c_str(), errors));
+        EXPECT_NE(errors.find("\"" + path + "\""), std::string::npos) << errors;
+        EXPECT_NE(errors.find(c.bound), std::string::npos) << errors;
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_NE(boxes.Shown()[0].text.find(path), std::string::npos);
+        EXPECT_NE(boxes.Shown()[0].text.find(c.bound), std::string::npos);
+        EXPECT_TRUE(ValueOf(*reg, "Setup.Name") == name);
+
+        CoRegistry opened;
+        errors.clear();
+        EXPECT_FALSE(opened._DecodeFile(path.c_str(), errors));
+        EXPECT_FALSE(opened.IsCreated());
+        EXPECT_NE(errors.find(c.bound), std::string::npos) << errors;
+        std::remove(path.c_str());
+    }
+}
+
+// What a merge loses is a line of its errors (which the document writes to
+// the file's log and announces): a parameter whose text uses an entity of an
+// outside DTD is left out, a parameter given again with another value keeps
+// the later one, a file of another root merges nothing and says so.
+TEST(XmlParmFile, EveryLossOfAMergeIsALineOfItsErrors) {
+    dltest::TempDir dir;
+    std::string text;
+    {
+        auto reg = MakeRegistry(REG_KOR3, 28);
+        for (const Picked& p : PickParameters(*reg))
+            if (p.type == DTA_STRING && text.empty()) text = p.name;
+    }
+    ASSERT_FALSE(text.empty());
+    const std::string outside = "<?xml version=\"1.0\"?>\n<!DOCTYPE CaldrisPro SYSTEM \"parms.dtd\">\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string line;    // a text of the line expected, "" for none
+        std::string stored;  // the parameter afterwards, "" when unchanged
+        BOOL result = TRUE;
+    };
+    const std::string body = "<CaldrisPro RegType=\"REG_KOR3\" RegIrev=\"28\" BaseIrev=\"7\"><LoadRegistry>";
+    const Case cases[] = {
+        {"an entity of an outside DTD", outside + body + Parm(text, "A&company;B") + "</LoadRegistry></CaldrisPro>",
+         "uses the entity &company; that the file does not declare: [" + text + "]", ""},
+        {"given again, another value", File("REG_KOR3", 28, Parm(text, "first") + Parm(text, "second")),
+         "Parameter given again with another value, the later value is kept: [" + text + "=second]", "second"},
+        {"given again, another value, through the document",
+         File("REG_KOR3", 28, Parm(text, "fir&amp;st") + Parm(text, "sec&amp;ond")),
+         "Parameter given again with another value, the later value is kept: [" + text + "=sec&ond]", "sec&ond"},
+        {"given again, the same value", File("REG_KOR3", 28, Parm(text, "same") + Parm(text, "same")), "",
+         "same"},
+        {"another root", "<Parameters RegType=\"REG_KOR3\" RegIrev=\"28\" BaseIrev=\"7\"/>",
+         "The root element is <Parameters>, where a parameter file has <CaldrisPro>.", "", FALSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reg = MakeRegistry(REG_KOR3, 28);
+        reg->GetRegNode(text.c_str(), -1)->GetDesc()->SetAttribute(ATTR_Max, TqlVariant(40));
+        const TqlVariant before = ValueOf(*reg, text);
+        const std::string path = dir.File("losses.xml");
+        WriteText(path, c.text);
+        plat::ScopedMessageBoxAnswer boxes;
+        std::string errors;
+        EXPECT_EQ(reg->_XMLMergeFile(path.c_str(), errors), c.result);
+        if (c.line.empty()) EXPECT_EQ(errors, "");
+        else EXPECT_NE(errors.find(c.line), std::string::npos) << errors;
+        const TqlVariant after = ValueOf(*reg, text);
+        if (c.stored.empty()) {
+            EXPECT_TRUE(after == before);
+        } else {
+            std::string got = after.GetText();
+            EXPECT_EQ(got.substr(0, got.find_last_not_of(' ') + 1), c.stored);
+        }
+        // A file that merges nothing says so in a box of its own.
+        if (!c.result) {
+            ASSERT_EQ(boxes.Shown().size(), 1u);
+            EXPECT_NE(boxes.Shown()[0].text.find(path), std::string::npos);
+            EXPECT_NE(boxes.Shown()[0].text.find(c.line), std::string::npos);
+        }
     }
 }
 

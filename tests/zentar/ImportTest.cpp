@@ -3,9 +3,13 @@
 // merge ever clears the marks that make the program ask to save.
 #include "DocumentFixture.h"
 #include "corelib/IRegistry.h"
+#include "registry/CoRegistry.h"
 #include "zentar/ZentarImportFileDlg.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,6 +155,69 @@ TEST_F(DocumentTest, ImportCommandMergesTheChosenFileAndAsksAboutTheMotorType) {
         EXPECT_FALSE(HasText(boxes, "Restore the original Motor Type"));
     }
     ZentarImportFileDlg::SetAnswerer(previous);
+}
+
+// What a merge loses or refuses is a line of the log beside the merged file,
+// and the user is told in the box that names the log; a file that merges
+// nothing says so first in a box of its own, naming the file and why.
+TEST_F(DocumentTest, EveryLossOfAMergeIsLoggedAndToldInTheBox) {
+    const std::string saved = SavedXmlProject(File("losses_source.vyx"));
+    std::string text;
+    {
+        std::ifstream in(saved);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::smatch parm;
+    ASSERT_TRUE(std::regex_search(text, parm, std::regex("<Parm name=\"([^\"]+)\">([^<]*)</Parm>")));
+    const std::string name = parm[1], value = parm[2];
+    const size_t rootAt = text.find("<CaldrisPro ");
+    const std::string root = text.substr(rootAt, text.find('>', rootAt) + 1 - rootAt);
+    const auto parms = [&](const std::string& body) {
+        return "<?xml version=\"1.0\"?>\n" + root + "<LoadRegistry>" + body + "</LoadRegistry></CaldrisPro>\n";
+    };
+    std::string many;
+    for (int i = 0; i < 1000; ++i) many += " a" + std::to_string(i) + "=\"\"";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string line;  // in the log
+        std::string ownBox;  // a text of the box before the log's, "" for none
+    };
+    const Case cases[] = {
+        {"given again with another value",
+         parms("<Parm name=\"" + name + "\">" + value + "</Parm><Parm name=\"" + name + "\">" + value + "9</Parm>"),
+         "Parameter given again with another value, the later value is kept: [" + name + "=" + value + "9]", ""},
+        {"an entity of an outside DTD",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE CaldrisPro SYSTEM \"p.dtd\">\n" + root + "<LoadRegistry><Parm name=\"" +
+             name + "\">&outside;</Parm></LoadRegistry></CaldrisPro>\n",
+         "uses the entity &outside; that the file does not declare: [" + name + "]", ""},
+        {"another root", "<Parameters/>\n",
+         "The root element is <Parameters>, where a parameter file has <CaldrisPro>.", "is not a parameter file"},
+        {"too many attributes", parms("<Parm name=\"" + name + "\"" + many + ">1</Parm>"),
+         "more than " + std::to_string(CoRegistry::kParmFileBounds.attributes) + " attributes",
+         "more than " + std::to_string(CoRegistry::kParmFileBounds.attributes) + " attributes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = File("losses.vyx");
+        std::ofstream(path, std::ios::trunc) << c.file;
+        std::remove((path + ".log").c_str());
+        auto doc = std::make_unique<TestFamilyDoc>(REG_VYXB, 0x50101);
+        ASSERT_TRUE(doc->OnNewDocument());
+        plat::ScopedMessageBoxAnswer boxes(IDOK);
+        doc->OpenXMLImportFile(path.c_str());
+        std::ifstream in(path + ".log");
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        ASSERT_FALSE(boxes.Shown().empty());
+        EXPECT_NE(boxes.Shown().back().text.find("Errors reported in decoding"), std::string::npos);
+        EXPECT_NE(boxes.Shown().back().text.find(path + ".log"), std::string::npos);
+        if (!c.ownBox.empty()) {
+            ASSERT_EQ(boxes.Shown().size(), 2u);
+            EXPECT_NE(boxes.Shown()[0].text.find(path), std::string::npos);
+            EXPECT_NE(boxes.Shown()[0].text.find(c.ownBox), std::string::npos);
+        }
+    }
 }
 
 // The master axis keeps the precision of its characteristic distance: one
