@@ -262,7 +262,9 @@ TEST(XmlParmFile, EverySpellingOfAParameterReadsAsTheDocumentGivesIt) {
         reg->_XMLMergeFile(path.c_str(), errors);
         const std::string got = ValueOf(*reg, c.parm).GetText();
         EXPECT_EQ(got.substr(0, got.find_last_not_of(' ') + 1), c.stored);
-        if (std::string(c.what) != "namespaces declared") EXPECT_EQ(errors, c.line);
+        if (std::string(c.what) != "namespaces declared") {
+            EXPECT_EQ(errors, c.line);
+        }
     }
 }
 
@@ -411,7 +413,9 @@ TEST(XmlParmFile, HostileFilesAreRefusedNamingTheFileAndTheBound) {
         const std::string path = dir.File("hostile.xml");
         std::remove(path.c_str());
         WriteText(path, c.text.empty() ? File("REG_KOR3", 28, Parm("Setup.Name", "x")) : c.text);
-        if (c.text.empty()) ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(b.fileBytes + 1)), 0);
+        if (c.text.empty()) {
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(b.fileBytes + 1)), 0);
+        }
         auto reg = MakeRegistry(REG_KOR3, 28);
         const TqlVariant name = ValueOf(*reg, "Setup.Name");
         plat::ScopedMessageBoxAnswer boxes;
@@ -478,8 +482,11 @@ TEST(XmlParmFile, EveryLossOfAMergeIsALineOfItsErrors) {
         plat::ScopedMessageBoxAnswer boxes;
         std::string errors;
         EXPECT_EQ(reg->_XMLMergeFile(path.c_str(), errors), c.result);
-        if (c.line.empty()) EXPECT_EQ(errors, "");
-        else EXPECT_NE(errors.find(c.line), std::string::npos) << errors;
+        if (c.line.empty()) {
+            EXPECT_EQ(errors, "");
+        } else {
+            EXPECT_NE(errors.find(c.line), std::string::npos) << errors;
+        }
         const TqlVariant after = ValueOf(*reg, text);
         if (c.stored.empty()) {
             EXPECT_TRUE(after == before);

@@ -83,7 +83,9 @@ TEST(XmlBounds, EachBoundIsFoundWhereTheParserMeetsIt) {
         SCOPED_TRACE(c.what);
         const xmlbounds::Result r = xmlbounds::Check(c.text, kSmall);
         EXPECT_EQ(r.breach, c.breach);
-        if (c.line) EXPECT_EQ(r.line, c.line);
+        if (c.line) {
+            EXPECT_EQ(r.line, c.line);
+        }
     }
 }
 
