@@ -349,6 +349,10 @@ void UApp3CommonInstances::Print(PrintJob* job) {
         int ok = 1;
         std::string messages;
         LoadFromRegistry(ok, messages, 0);
+    }
+    // A list with no rows prints no table: a page of its own with only a
+    // heading would say nothing the report does not.
+    if (job && (options & option) && !Instances().empty()) {
         job->CreateNewPage();
         job->AddSectionHeader(GetCaption(), nullptr, 1);
         m_columnPositions = {50, 100, 250};

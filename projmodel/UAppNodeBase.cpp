@@ -271,6 +271,8 @@ std::string UAppNodeBase::GetRegistryString(unsigned short id0, unsigned short i
         TqlVariant units;
         std::string unitText;
         if (SUCCEEDED(reg->GetAttribute(address, ATTR_UnitString, units))) unitText = units.GetText();
+        // A unit the registry does not know (none, or its "?") prints as no unit.
+        if (plat::TrimRight(unitText, plat::kPadding).empty() || unitText == "?") return text;
         return text + " " + unitText;
     }
     case 7: {

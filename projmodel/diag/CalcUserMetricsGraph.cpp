@@ -66,7 +66,8 @@ int CalcUserMetricsGraph::SetGraph(SvcChart* chart) {
         chart->SetMainTitle("Control Loop");
         chart->SetSubTitle("");
         chart->SetXTitle("");
-        chart->SetYTitle("u Seconds");
+        // The margins are microseconds; chart texts are Latin-1, where 0xB5 is the micro sign.
+        chart->SetYTitle("\xB5s");
         chart->SetSubsetLabels("Limit\tAverage\tPeak");
         for (int s = 0; s < 3; ++s) {
             chart->SetSubsetColor(s, kColours[s]);

@@ -197,12 +197,29 @@ void vmVirtualMaster::UpdateVirtualMasterControls() {
         ShowAll(ids, on);
         EnableAll(ids, on);
     };
-    group({44824, 43007, 43005, 43006, 43038, 43036, 43037, 42988, 42986, 42987, 43004, 43002, 43003}, e);
-    group({43020, 43018, 43019}, e && m);
-    group({44823, 44827, 44826, 44829, 42994, 42992, 42993, 42991, 42989, 42990, 44857, 43015, 43013, 43014, 43012,
-           43010, 44858},
-          e);
-    motion::ArrangeMainDialog(*this, kTab, m_rectView, 2);
+    // A setting's units go and come with its value and title.
+    auto groups = [&](bool on) {
+        group({44824, 43007, 43005, 43006, 43038, 43036, 43037, 42988, 42986, 42987, 43004, 43002, 43003}, on);
+        group({43020, 43018, 43019}, on && m);
+        group({44823, 44827, 44826, 44829, 42994, 42992, 42993, 42991, 42989, 42990, 44857, 43015, 43013, 43014, 43012,
+               43010, 43011, 44858},
+              on);
+    };
+    // The rows are laid out with every setting the drive has in its place, so
+    // that ticking Enable shows and hides the settings where they stand and
+    // moves no row (nor the Enable box under the pointer).
+    groups(true);
+    if (m_rectView.right > m_rectView.left && m_rectView.bottom > m_rectView.top)
+        motion::ArrangeMainDialog(*this, kTab, m_rectView, 2);
+    groups(e);
+}
+
+int vmVirtualMaster::SetSize(UINT dialogId, RECT& area) {
+    if (dialogId != m_uiDialog || area.right == area.left || area.bottom == area.top || !m_bDialogLoaded)
+        return MotionSettingsPage::SetSize(dialogId, area);
+    m_rectView = area;
+    UpdateVirtualMasterControls();
+    return 1;
 }
 
 int vmVirtualMaster::DialogLoaded(UINT dialogId) {

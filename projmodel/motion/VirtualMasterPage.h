@@ -29,6 +29,8 @@ public:
     int _CleanUpNode() override;
     int DialogLoaded(UINT dialogId) override;
     int ChangeOnlineStatus(UINT online) override;
+    // Lays the rows out as when every setting shows (see UpdateVirtualMasterControls).
+    int SetSize(UINT dialogId, RECT& area) override;
     int GetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int LeftButtonDown(UINT controlId, DWORD item) override;

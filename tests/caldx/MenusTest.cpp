@@ -91,6 +91,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <cstdio>
 #include <cstdlib>
@@ -899,6 +900,19 @@ TEST_F(MenusTest, PrintPrintsTheProjectReport) {
         const std::string text = PdfText(pdf);
         for (const char* expected : {"Kor-3", "Filename", "Date/Time printed", "Kor-3 Drive", "Page 1"})
             EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+        // A value whose unit is not known prints without one, not as "0 ?".
+        const std::regex unknownUnit(R"([0-9] \?(\s|$))");
+        std::smatch found;
+        EXPECT_FALSE(std::regex_search(text, found, unknownUnit))
+            << "a value printed with an unknown unit: "
+            << text.substr(static_cast<size_t>(std::max<long>(found.position() - 80, 0)), 120);
+        // A list with no rows takes no page of its own: each list's table has rows.
+        const std::string header = "Number Name Key Data";
+        for (size_t at = text.find(header); at != std::string::npos; at = text.find(header, at + 1)) {
+            size_t row = text.find_first_not_of(" \n", at + header.size());
+            EXPECT_TRUE(row != std::string::npos && std::isdigit(static_cast<unsigned char>(text[row])))
+                << "a list with no rows: " << text.substr(at > 60 ? at - 60 : 0, 160);
+        }
     }
     // Cancelled options: nothing is printed.
     std::filesystem::remove(pdf);

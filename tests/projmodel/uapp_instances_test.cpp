@@ -296,6 +296,17 @@ TEST_F(Instances, TheInstanceTablePrintsUnderItsOption) {
     EXPECT_EQ(indexes->ColumnPositions(), (std::vector<int>{50, 100, 250}));
 }
 
+// A list with no instances prints no table and starts no page.
+TEST_F(Instances, AnEmptyListPrintsNoTable) {
+    Rebuild();
+    ASSERT_TRUE(indexes->Instances().empty());
+    QImage image(850, 1100, QImage::Format_RGB32);
+    CDC dc(nullptr, &image);
+    PrintJob job(&dc);
+    indexes->Print(&job);
+    EXPECT_TRUE(job.Objects().empty()) << "the empty list printed " << job.Objects().size() << " objects";
+}
+
 TEST_F(Instances, ThePageListsTheInstancesAndFollowsClicks) {
     reg.Hold(kIndexes, kIndexTemplate, {0, 1, 2});
     reg.Name(kIndexes, kIndexTemplate, 1, "Registration move");

@@ -18,6 +18,7 @@
 #include "projmodel/diag/vmStatus.h"
 #include "projmodel/wiring/AssignmentsCalcObject.h"
 #include "projmodel/wiring/ZentarWireing.h"
+#include "viewkit/editors/SvcChart.h"
 #include "tests/drivelink/TransportFixture.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/registry/RegistryFixture.h"
@@ -28,6 +29,8 @@
 #include "platform/gui/dialogbuilder.h"
 #include "tests/appframe/PrintedText.h"
 
+#include <QAbstractAxis>
+#include <QChart>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -530,6 +533,13 @@ TEST_F(StatusPageSim, ChartWhileOnline) {
     ASSERT_NE(page->GetControl(vmStatus::kChart), nullptr) << "the online tab with the chart is loaded";
     ASSERT_TRUE(Until([&] { return page->UserMetrics().GetPointCounter() > 2; }));
     EXPECT_EQ(CalcUserMetricsGraph::Current(), &page->UserMetrics());
+    // Its margins are microseconds, and the chart's value axis says so.
+    auto* chart = pv.frame.findChild<SvcChart*>();
+    ASSERT_NE(chart, nullptr);
+    QStringList titles;
+    for (const QAbstractAxis* axis : chart->chart()->axes(Qt::Vertical))
+        if (!axis->titleText().isEmpty()) titles << axis->titleText();
+    EXPECT_EQ(titles, QStringList{QStringLiteral("\u00B5s")});
     TqlVariant rev;
     page->GetAttribute(vmStatus::kModuleRev, ATTR_cvxValue, rev);
     EXPECT_EQ(static_cast<long>(rev), 28);
@@ -604,6 +614,10 @@ TEST_F(StatusPageSim, TheOnlineTabShowsEachLiveValueTheDriveChanges) {
                         v.moved ? v.moved : size == 2 ? "0107" : size == 4 ? "49742400" : "412E848000000000"));
         EXPECT_TRUE(Until([&] { return !text(v.control).empty() && !shownZero(v.control); })) << text(v.control);
     }
+    // The bus voltage shows with its unit.
+    auto* busUnits = qobject_cast<QLabel*>(plat::FindControl(pv.view.GetWindow(), 40117));
+    ASSERT_NE(busUnits, nullptr);
+    EXPECT_EQ(busUnits->text().trimmed().toStdString(), "VDC");
     Shot("diag_status_online_tab.png");
     // Offline the page lets the values go.
     uapp().ChangeOnlineStatus(0);

@@ -16,8 +16,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -230,6 +234,63 @@ TEST_F(MotionLayout, ACamTablesWorkedOutVelocitiesShowBesideTheirTitles) {
             if (label != title && label->isVisibleTo(root))
                 EXPECT_FALSE(label->text().contains(v.text)) << label->text().toStdString();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The virtual master's page keeps its rows where they stand when its Enable
+// is ticked with the mouse and unticked: the settings show and hide in their
+// places, each row a title, its value and its units, side by side.
+TEST_F(MotionLayout, TickingTheVirtualMastersEnableMovesNoRow) {
+    ASSERT_TRUE(Show(FindIn<UApp3VirtualMaster>(uapp().GetUappRoot())));
+    vkt::Pump();
+    QWidget* root = pv.view.GetWindow();
+    ASSERT_NE(root, nullptr);
+    auto at = [&](int id) {
+        QWidget* w = plat::FindControl(root, id);
+        EXPECT_NE(w, nullptr) << id;
+        return w;
+    };
+    auto* enable = qobject_cast<QAbstractButton*>(at(vmVirtualMaster::kEnable));
+    ASSERT_NE(enable, nullptr);
+    ASSERT_FALSE(enable->isChecked());
+    // Enable and its title, and the rows shown whether or not it is ticked.
+    const int always[] = {43039, 43040, 42999, 43001, 43008, 43009, 43016, 43017};
+    std::map<int, QRect> before;
+    for (int id : always) before[id] = at(id)->geometry();
+    // Feed Rate Deceleration Time: its title, value and units.
+    const int feed[] = {43012, 43010, 43011};
+    for (int id : feed) EXPECT_TRUE(at(id)->isHidden()) << id << " shows while the virtual master is disabled";
+
+    auto tick = [&] {
+        QStyleOptionButton option;
+        option.initFrom(enable);
+        const QPoint box = enable->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, enable).center();
+        QTest::mouseClick(enable, Qt::LeftButton, Qt::NoModifier, box);
+        vkt::Pump();
+    };
+    tick();
+    ASSERT_TRUE(enable->isChecked());
+    for (int id : always) EXPECT_EQ(at(id)->geometry(), before[id]) << id << " moved when Enable was ticked";
+    for (int id : feed) EXPECT_FALSE(at(id)->isHidden()) << id;
+    const QRect title = at(43012)->geometry(), value = at(43010)->geometry(), units = at(43011)->geometry();
+    EXPECT_EQ(title.top(), value.top());
+    EXPECT_EQ(units.top(), value.top());
+    EXPECT_LT(title.right(), value.left()) << "the title reaches into the value's column";
+    EXPECT_LT(value.right(), units.left());
+    // In the column of the other titles.
+    bool inColumn = false;
+    for (int other : {42988, 42991, 42994, 43001, 43004, 43007, 43009, 43015, 43017, 43038, 43040})
+        inColumn = inColumn || at(other)->geometry().left() == title.left();
+    EXPECT_TRUE(inColumn) << "the title starts at " << title.left() << ", in no column of titles";
+    Shot("motion_layout_virtual_master_enabled");
+
+    tick();
+    ASSERT_FALSE(enable->isChecked());
+    for (int id : always) EXPECT_EQ(at(id)->geometry(), before[id]) << id << " moved when Enable was unticked";
+    for (int id : feed) EXPECT_TRUE(at(id)->isHidden()) << id;
 }
 
 }  // namespace
