@@ -95,6 +95,25 @@ public:
     // Modbus register on the drive for a parameter the transfer must move
     // (a box has named them).
     static constexpr HRESULT E_REG_UNMAPPED = static_cast<HRESULT>(0x80040204);
+    // Refused before anything reached the device: a value the transfer would
+    // send lies outside its parameter's range (a box has named them).
+    static constexpr HRESULT E_REG_OUT_OF_RANGE = static_cast<HRESULT>(0x80040205);
+
+    // ---- values outside their parameters' ranges (CoRegistryRanges.cpp) ----
+    // The project's values that lie outside their parameters' ranges, one
+    // line each ("Torque Level (MotorAxis.TorqueLevel): 250.0, outside 0.0 to
+    // 200.0"). changedOnly: only the changes made online that wait for the
+    // update to the drive's RAM. A value still at the parameter's default is
+    // the data's own and is not named.
+    std::vector<std::string> ValuesOutOfRange(bool changedOnly);
+    // After a project file was read: a line for each value its parameter's
+    // limits refused while reading (the parameter kept its default), and for
+    // each value found outside its range, which is put back to the default
+    // (the nearest limit when the default lies outside too).
+    std::vector<std::string> TakeBackValuesOutOfRange();
+    // Refuses a transfer for values outside their ranges: a box names them;
+    // E_REG_OUT_OF_RANGE. S_OK when there are none. changedOnly as above.
+    HRESULT RefuseValuesOutOfRange(const char* transfer, bool changedOnly);
 
     // The lock keeps the boxes its holder asks for through
     // lockedboxes::ShowBox until the holder has let go (corelib/LockedBoxes.h).

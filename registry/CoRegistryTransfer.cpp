@@ -460,6 +460,11 @@ HRESULT CoRegistry::Download(StatusWnd* progress) {
         m_readsBehindDownload = nullptr;
         return E_REG_BUSY;
     }
+    // Nothing outside its range reaches the drive.
+    if (RefuseValuesOutOfRange("download", false) != S_OK) {
+        m_readsBehindDownload = nullptr;
+        return E_REG_OUT_OF_RANGE;
+    }
     m_pProgress = progress;
     m_bConfigurationTouched = false;
     HRESULT result = E_FAIL;
@@ -1207,6 +1212,8 @@ HRESULT CoRegistry::DropUnsentChanges() {
 
 HRESULT CoRegistry::_UpdateModule() {
     if (!IsOnline()) return E_FAIL;
+    // Nothing outside its range reaches the drive: the changes stay marked.
+    if (RefuseValuesOutOfRange("update", true) != S_OK) return E_REG_OUT_OF_RANGE;
     const uint32_t sub = GetRegistrySubstate();
     if (sub == REGSUB_FULL_UPDATE) {
         const int answer = plat::MessageBox(

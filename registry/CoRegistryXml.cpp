@@ -1,4 +1,5 @@
 // CoRegistry: the XML parameter file (writing, reading, merging).
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -845,9 +846,32 @@ HRESULT ProcessParmText(CoRegistry& reg, IKor3Variables* variables, bool named, 
                                         VariantToInt64(value, type)))
         error = Printf("Failed to get ATTR_AtomicDataType for variable: [%s]", name);
     auto store = [&](TqlVariant v, const char* failure) {
+        const TqlVariant offered = v;
         const HRESULT hr = !target   ? reg.SetAttribute(address, ATTR_cvxValue, v)
                            : targets ? target->SetLoadedValue(v)
                                      : target->SetAttribute(ATTR_cvxValue, v);
+        if (FAILED(hr) && strict && (type == DTA_INT16 || type == DTA_INT32 || type == DTA_UINT16 || type == DTA_UINT32 ||
+                           type == DTA_SELECTION)) {
+            // A number outside the parameter's limits: the parameter keeps
+            // its value, and the open names the one the file gave.
+            RegNode* node = target ? target : reg.GetRegNode(address);
+            double number = 0;
+            try {
+                number = static_cast<double>(offered);
+            } catch (...) {
+                node = nullptr;
+            }
+            const long long raw = std::llround(number);
+            TqlVariant limit;
+            int64_t lo = 0, hi = 0;
+            const bool below = node && node->GetAttribute(ATTR_Min, limit) && VariantToInt64(limit, lo) && raw < lo;
+            const bool above = node && node->GetAttribute(ATTR_Max, limit) && VariantToInt64(limit, hi) && raw > hi;
+            if (below || above) {
+                node->NoteRefusedValue(std::to_string(raw));
+                if (tracing) log("   " + Printf("Outside its limits: [%s=%s]", name, shown()));
+                return;
+            }
+        }
         if (FAILED(hr)) error = Printf(failure, name, shown());
     };
     if (error.empty()) {

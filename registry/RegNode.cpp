@@ -180,6 +180,18 @@ HRESULT RegNode::SetLoadedValue(TqlVariant& value) {
     return SetValue(ATTR_cvxValue, value, {nullptr, reinterpret_cast<HWND>(-1)}, FALSE, true);
 }
 
+bool RegNode::IsDefaultNumber(int64_t n) {
+    TqlVariant def;
+    int64_t d = 0;
+    if (m_pDesc && m_pDesc->GetAttribute(ATTR_DefaultNum, def) && !VariantToInt64(def, d)) return false;
+    return n == d;
+}
+
+void RegNode::NoteRefusedValue(const std::string& text) {
+    auto guard = LockOf(this);
+    m_strRefusedValue = GuardedValues::Shown(this, ATTR_cvxValue, text);
+}
+
 void RegNode::HeldLimits(int type, bool& hasMin, int64_t& min, bool& hasMax, int64_t& max) {
     // A node that stands for an instance not made computes more.
     if (!IsDataNode()) {
@@ -281,7 +293,7 @@ HRESULT RegNode::SetValue(AttributeIdEnum id, TqlVariant& value, Subscription or
             VariantToInt64(value, n);
             // A signed kind holding a value of an unsigned node keeps its bits.
             if (unsignedNode && n < 0 && (value.vt == VT_I4 || value.vt == VT_INT)) n = static_cast<uint32_t>(n);
-            if ((n < min || n > max) && !(GetAccessFlags() & ACCESS_DATA1)) {
+            if ((n < min || n > max) && !(GetAccessFlags() & ACCESS_DATA1) && !IsDefaultNumber(n)) {
                 std::string who;
                 if (windowForm) who = GetTraceName();
                 else GetFullName(who);
@@ -682,6 +694,8 @@ void RegNode::StoreDefault(DescNode* desc) {
     case DTA_NODATA: return;
     default: alsoDevice = false; break;
     }
+    // The data's default is stored even where it lies outside the range they
+    // give (a Modbus Id's 0: no address yet): IsDefaultNumber.
     SetAttribute(ATTR_cvxValue, def, static_cast<IDataSubscriber*>(nullptr), TRUE);
     if (alsoDevice) SetAttribute(ATTR_korValue, def, static_cast<IDataSubscriber*>(nullptr), TRUE);
     StoreAttribute(ATTR_cvxWarning, TqlVariant(static_cast<short>(0)));

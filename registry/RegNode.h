@@ -197,6 +197,16 @@ public:
     // (the old value stays) but remembered; this walk appends a line for
     // each such parameter of the subtree and forgets them.
     void CollectRefusedDeviceValues(std::string& lines);
+    // A value read from a project file that the node's limits refused is
+    // remembered the same way (text: the value as the file gives it); the
+    // open names them (CoRegistry::TakeRefusedFileValues).
+    void NoteRefusedValue(const std::string& text);
+    const std::string& RefusedValue() const { return m_strRefusedValue; }
+    // Whether n is the parameter's default (its DefaultNum, else 0): the
+    // data's own value, which no range refuses (a Modbus Id's 0, "no
+    // address yet", that a new project holds, saves and sends).
+    bool IsDefaultNumber(int64_t n);
+    void ForgetRefusedValue() { m_strRefusedValue.clear(); }
     HRESULT UpdateModule();
     // Marks the node for the update to RAM (update flag and cvxDirty 2).
     void MarkForUpdate();

@@ -11,6 +11,7 @@
 #include "platform/gui/CWinApp.h"
 #include "platform/gui/TqlSplitterView.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/qtext.h"
 #include "platform/winmsg.h"
 #include "projmodel/CUApp.h"
 #include "registry/IRegistryIO.h"
@@ -29,7 +30,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
 CALDX_IMPLEMENT_DYNAMIC(ZentarBaseDoc, QdDoc)
 
@@ -180,6 +183,17 @@ BOOL ZentarBaseDoc::OnNewDocument() {
     return result;
 }
 
+void ZentarBaseDoc::_ReportValuesNotTaken(const std::string& path, const std::vector<std::string>& lines) {
+    constexpr size_t kNamed = 12;
+    std::string text = "The project " + plat::PathText(path) + " holds " +
+                       (lines.size() == 1 ? "a value" : "values") +
+                       " outside the parameter's range, which it could not take:";
+    for (size_t i = 0; i < lines.size() && i < kNamed; ++i) text += "\n" + lines[i];
+    if (lines.size() > kNamed) text += "\n... and " + std::to_string(lines.size() - kNamed) + " more (the trace names them).";
+    text += "\n\nThe project keeps the value shown after each; save it to keep them so.";
+    plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
+}
+
 BOOL ZentarBaseDoc::OnOpenDocument(const char* path) {
     tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::OnOpenDocument] open Document");
     WaitCursor cursor;
@@ -195,6 +209,9 @@ BOOL ZentarBaseDoc::OnOpenDocument(const char* path) {
         _CleanUpCom();
         return FALSE;
     }
+    // A value outside its parameter's range is not taken: the parameter
+    // keeps its default (or the nearest limit), and the user hears which.
+    const std::vector<std::string> notTaken = m_registry.TakeBackValuesOutOfRange();
     {
         // The calculations bring the opened values into step; the project
         // keeps the file's time of its last change.
@@ -206,7 +223,9 @@ BOOL ZentarBaseDoc::OnOpenDocument(const char* path) {
         m_pUApp->ClearModified();
         m_pUApp->SetFilename(path ? path : "");
     }
-    SetModifiedFlag(FALSE);
+    // The project then differs from its file: closing it asks to save.
+    SetModifiedFlag(notTaken.empty() ? FALSE : TRUE);
+    if (!notTaken.empty()) _ReportValuesNotTaken(path ? path : "", notTaken);
     m_registry.ClearProjectChanged();
     m_bHasFile = TRUE;
     return TRUE;

@@ -270,6 +270,15 @@ public:
     // Writes the errors of reading path to "<path>.log" and says so; FALSE
     // (after saying so) when the log cannot be written.
     BOOL _ReportFileErrors(const std::string& path, const std::string& errors);
+    // The box of an open that could not take values outside their ranges
+    // (CoRegistry::TakeBackValuesOutOfRange's lines).
+    static void _ReportValuesNotTaken(const std::string& path, const std::vector<std::string>& lines);
+    // Refuses a download (or a secure download) of a project holding a value
+    // outside its range before anything is asked or sent; FALSE when refused.
+    BOOL _RangesAllowDownload();
+    // After a secure download's file was read: FALSE, with a box naming
+    // them, when it held values outside their ranges (none is sent).
+    BOOL _FileAllowsSecureDownload(const std::string& path);
 
     // Interface revisions of a new registry of the type, from "tql_irevs.ini".
     static int _GetRegistryInterfaceRev(int regType);

@@ -12,6 +12,7 @@
 #include "platform/gui/StatusWnd.h"
 #include "platform/eventloop.h"
 #include "platform/gui/msgbox.h"
+#include "platform/gui/qtext.h"
 #include "platform/profile.h"
 #include "projmodel/CUApp.h"
 #include "trace/MessageBoxes.h"
@@ -130,10 +131,28 @@ int ZentarBaseDoc::_TakeBatchPath(int port, int mode) {
 
 void ZentarBaseDoc::OnDownload() { Download(); }
 
+BOOL ZentarBaseDoc::_FileAllowsSecureDownload(const std::string& path) {
+    const std::vector<std::string> lines = m_registry.TakeBackValuesOutOfRange();
+    if (lines.empty()) return TRUE;
+    std::string text = "The secure download was not started: the file " + plat::PathText(path) + " holds " +
+                       (lines.size() == 1 ? "a value" : "values") + " outside the parameter's range:";
+    for (const std::string& line : lines) text += "\n" + line;
+    text += "\n\nNothing was sent to a drive. Open the project, correct it and save it again.";
+    plat::MessageBox(text, {}, MB_OK | MB_ICONWARNING);
+    return FALSE;
+}
+
+BOOL ZentarBaseDoc::_RangesAllowDownload() {
+    // The pages' values are the registry's: what a page holds was set there
+    // through the parameters' limits, or refused.
+    return m_registry.RefuseValuesOutOfRange("download", false) == S_OK ? TRUE : FALSE;
+}
+
 BOOL ZentarBaseDoc::Download() {
     TransferTrace("%s - Enter", kDownloadTrace);
     TransferScope transfer(*this);
     if (!transfer.Acquired() || !m_pRegistry) return FALSE;
+    if (!_RangesAllowDownload()) return FALSE;
     m_downloadFromSaved = !IsProjectModified();
     m_pRegistry->SetSuppressGoOffline(0);
     if (auto* stream = dynamic_cast<cKor3Stream*>(m_pStream)) stream->ClearLinkFailure();

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "registry/CoRegistry.h"
+#include "registry/ParameterRange.h"
 #include "registry/ProgramBlob.h"
 #include "registry/ProgramNodes.h"
 #include "registry/RegNode.h"
+#include "registry/VariantInt.h"
 
 namespace wholetransfer {
 
@@ -211,9 +213,14 @@ void EditBelow(RegNode* node, int& edited, const Pick& kept) {
             if (child->SetAttribute(ATTR_cvxValue, next) == S_OK) ++edited;
             continue;
         }
+        const prange::ParameterRange range = prange::EffectiveRangeOf(*child);
         for (int step : {1, -1}) {
             TqlVariant next;
             if (!Edited(old, step, next)) break;
+            // A value the parameter's range does not admit (not one of its
+            // choices, a negative time) is none a transfer may carry.
+            int64_t raw = 0;
+            if (VariantToInt64(next, raw) && !range.AdmitsRaw(static_cast<double>(raw))) continue;
             TqlVariant now;
             if (child->SetAttribute(ATTR_cvxValue, next) == S_OK && child->GetAttribute(ATTR_cvxValue, now) &&
                 !now.operator==(old)) {

@@ -108,6 +108,7 @@ void CmpFamilyDoc::_CmpDownload() {
     TransferScope scope(*this);
     if (!scope.Acquired() || !m_pRegistry) return;
     trace("- Enter");
+    if (!_RangesAllowDownload()) return;
     m_pRegistry->SetSuppressGoOffline(0);
     std::unique_ptr<StatusWnd> window;
     std::unique_ptr<DevInfo> identity;
@@ -729,7 +730,7 @@ void CmpFamilyDoc::SecureDownload(std::string path) {
     ProxyDisconnect();
     DestroyProxy();
     UpdateAllViews(nullptr, kHintRegistryChanging);
-    const BOOL opened = m_pRegistry != nullptr && _OpenFile(path.c_str());
+    const BOOL opened = m_pRegistry != nullptr && _OpenFile(path.c_str()) && _FileAllowsSecureDownload(path);
     if (opened) {
         m_pRegistry->InvokeAllCalcs();
         UpdateAllViews(nullptr, kHintRegistryChanged);

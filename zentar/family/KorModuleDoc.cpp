@@ -163,7 +163,7 @@ void KorModuleDoc::SecureDownload(std::string path) {
         UpdateAllViews(nullptr, kHintRegistryChanging);
         // A file that does not open is reported by the open; nothing of the
         // new document's own project reaches a device.
-        if (m_pRegistry && _OpenFile(path.c_str())) {
+        if (m_pRegistry && _OpenFile(path.c_str()) && _FileAllowsSecureDownload(path)) {
             SetTitle("Secure Download");
             m_pRegistry->InvokeAllCalcs();
             UpdateAllViews(nullptr, kHintRegistryChanged);

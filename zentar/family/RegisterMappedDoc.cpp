@@ -261,6 +261,7 @@ BOOL RegisterMappedDoc::Download() {
     TransferTrace("%s - Enter", P.c_str());
     TransferScope transfer(*this);
     if (!transfer.Acquired() || !m_pRegistry) return FALSE;
+    if (!_RangesAllowDownload()) return FALSE;
     m_downloadFromSaved = !IsProjectModified();
     m_pRegistry->SetSuppressGoOffline(0);
     BOOL result = FALSE;
