@@ -468,6 +468,27 @@ README_VALUES = [
 ]
 
 
+# Modbus Ids no Modbus device has (its addresses are 1 to 247).
+REFUSED_MODBUS_IDS = ["300", "0"]
+
+
+def refused_entry(me, project, label, value, box, said):
+    """Types value into the field as a person does and sees it refused: a
+    box whose title or text matches box and that says said, closed, and the
+    field reading what it read before."""
+    d = me.d
+    f = me.field(project, label)
+    before = d.text_of(f)
+    d.click(f)
+    d.key("ctrl+a")
+    d.type(value)
+    d.key("Return")
+    opened = me.close_boxes(f"{label}={value} refused", expect=box)
+    if not opened or said not in opened[0]:
+        raise RoadFailure(f"{label}={value}: no refusal saying {said!r}: {opened}")
+    me.expect_reads(project, label, before)
+
+
 @road("readme")
 def readme_road(program):
     """The README's road, step by step as written, as far as Open."""
@@ -498,6 +519,12 @@ def walk_readme(program, online):
         me.open_node(proj, *path)
         me.type_into(proj, label, value)
     me.no_box("values typed")
+    # A Modbus address no device has is refused with the range, and the field
+    # reads the address kept.
+    me.open_node(proj, "Setup")
+    for value in REFUSED_MODBUS_IDS:
+        refused_entry(me, proj, "Modbus Id", value, r"Out of Range", "247")
+    me.no_box("addresses refused")
     # Save (toolbar) asks for a name.
     me.tool("Save")
     path = os.path.join(program.projects, "line1.kor3")
