@@ -468,8 +468,10 @@ README_VALUES = [
 ]
 
 
-# Modbus Ids no Modbus device has (its addresses are 1 to 247).
-REFUSED_MODBUS_IDS = ["300", "0"]
+# Entries the Modbus Id field refuses, with what the refusal says: addresses
+# no Modbus device has (its addresses are 1 to 247), and a fraction in a field
+# that holds whole numbers.
+REFUSED_MODBUS_IDS = [("300", "247"), ("0", "247"), ("1.5", "Whole numbers only")]
 
 
 def refused_entry(me, project, label, value, box, said):
@@ -522,8 +524,8 @@ def walk_readme(program, online):
     # A Modbus address no device has is refused with the range, and the field
     # reads the address kept.
     me.open_node(proj, "Setup")
-    for value in REFUSED_MODBUS_IDS:
-        refused_entry(me, proj, "Modbus Id", value, r"Out of Range", "247")
+    for value, said in REFUSED_MODBUS_IDS:
+        refused_entry(me, proj, "Modbus Id", value, r"Out of Range", said)
     me.no_box("addresses refused")
     # Save (toolbar) asks for a name.
     me.tool("Save")
