@@ -74,7 +74,6 @@ const vmHome::Radio* vmHome::RadioOf(UINT id) {
 }
 
 int vmHome::_FirstChangeMapping(UINT id) {
-    if (id == kSharedNote) return 1;  // its text is the template's
     IViewkit* control = GetControl(id);
     if (!control) return 0;
     if (id == kLimitDistEnable || id == kReference || id == kInitiate || RadioOf(id)) {

@@ -39,8 +39,6 @@ public:
     static constexpr UINT kOffsetSpecified = 44050, kOffsetCalculated = 44051;  // OffsetType 2 and 1
     static constexpr UINT kSensorAction2 = 44052, kSensorAction1 = 44053;       // OnSensorAction 2 and 1
     static constexpr UINT kInitiate = 44096, kSelector = 44118;
-    // The note that names the settings the homes share (held once on the home object).
-    static constexpr UINT kSharedNote = 44909;
     // The Online tab: the homes' readings, in every family.
     static constexpr UINT kOnline = 4326, kOnlineOption = 4326;
     static constexpr uint16_t kCompleteMask = 0xF;

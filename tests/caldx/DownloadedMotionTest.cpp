@@ -1257,9 +1257,14 @@ TEST_F(DownloadedMotion, TheDrivesAutoTuneRunsFromTheMotorPageAndWhatItMeasuredI
         EXPECT_EQ(ProjectValue(made->GetCoRegistry(), kMeasured[i].name), measured[i]) << kMeasured[i].name;
     EXPECT_TRUE(boxes.empty()) << AllBoxes();
 
-    // The drive enable input switched off at the drive (the drive refuses a
-    // download while enabled); Device > Download, then Device > Upload Drive
-    // into a new project: it holds what was measured.
+    // What the project took is sent with Device > Update Drive, so that
+    // Disconnect finds no change unsent. The drive enable input switched off
+    // at the drive (the drive refuses a download while enabled); Device >
+    // Download, then Device > Upload Drive into a new project: it holds what
+    // was measured.
+    ASSERT_TRUE(ProcessUntil([&] { return menus::Enabled(frame, "&Device", "&Update Drive"); }))
+        << "Update Drive stays greyed after Apply to Config.";
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Update Drive"));
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"enable_input","on":false})"));
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
     ASSERT_TRUE(menus::Choose(frame, "&Device", "Down&load"));

@@ -338,7 +338,16 @@ TEST(MainWindowOnX, AProjectKeepsItsMenusAndToolBarWhileAnotherProgramHasTheKeyb
     QMdiSubWindow* window = frame->MdiArea()->activeSubWindow();
     auto* view = dynamic_cast<ZentarView*>(doc->GetFirstView());
     ASSERT_NE(view, nullptr);
-    const std::vector<std::string> projects = ToolbarTips(frame);
+    // The tips once the project's commands have told the frame's tick why a
+    // button is greyed (a Kor-3 project greys the toolbar's Where Am I).
+    std::vector<std::string> projects;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            projects = ToolbarTips(frame);
+            return std::any_of(projects.begin(), projects.end(),
+                               [](const std::string& tip) { return tip.rfind("WhereAmI: ", 0) == 0; });
+        },
+        60000));
     ASSERT_FALSE(projects.empty());
     for (const bool dialogInFront : {false, true}) {
         SCOPED_TRACE(dialogInFront ? "a dialog from the project's page in front" : "the main window in front");

@@ -248,34 +248,4 @@ TEST_F(OutOfRange, DownloadAndUpdateDriveRefuseAValueOutsideItsRangeAndNameIt) {
     delete frame;
 }
 
-// The homes' acceleration (and the other settings the data hold once, on
-// the home object) is one value for all homes: each home's page says so,
-// and what is typed on Home #1's page is what Home #0's page shows.
-TEST_F(OutOfRange, AHomesPageSaysWhichSettingsAreOneForAllHomes) {
-    AServerApp app(InstanceNamed("CaldxSharedHome-"));
-    MainFrame* frame = Started(app, QSize(1100, 800));
-    ASSERT_NE(frame, nullptr);
-    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
-    ASSERT_NE(kor3, nullptr);
-    ZentarBaseDoc* doc = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
-    ASSERT_NE(doc, nullptr);
-    ZentarView* view = ViewOf(doc);
-    auto note = [&]() -> std::string {
-        for (QLabel* l : view->GetSoftView()->GetWindow()->findChildren<QLabel*>())
-            if (l->isVisible() && l->text().contains(QStringLiteral("for every home"))) return l->text().toStdString();
-        return {};
-    };
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Home #1")));
-    const std::string said = note();
-    EXPECT_NE(said.find("Accel"), std::string::npos) << "Home #1's page says nothing of the shared settings";
-    ASSERT_TRUE(hands::Enter(view, QStringLiteral("Accel"), QStringLiteral("250")));
-    const std::string typed = hands::Shown(view, QStringLiteral("Accel"));
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Home #0")));
-    EXPECT_EQ(note(), said);
-    EXPECT_EQ(hands::Shown(view, QStringLiteral("Accel")), typed);
-    app.CloseAllDocuments(TRUE);
-    app.ExitInstance();
-    delete frame;
-}
-
 }  // namespace outofrange

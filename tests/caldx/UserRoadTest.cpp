@@ -250,6 +250,17 @@ protected:
         ASSERT_NE(id, nullptr);
         hands::Type(id, QStringLiteral("1"));
     }
+    // Two user variables chosen on the User Variables page, by the keys on
+    // its count list.
+    static void ChooseTwoUserVariables(ZentarView* view) {
+        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("User Variables")));
+        auto* count = pageedits::ControlIn<QComboBox>(view->GetSoftView()->GetWindow(), kUserVariablesCount);
+        ASSERT_NE(count, nullptr);
+        count->setFocus();
+        QTest::keyClick(count, Qt::Key_Down);
+        QTest::keyClick(count, Qt::Key_Down);
+        ASSERT_EQ(count->currentText(), QStringLiteral("2"));
+    }
     // The toolbar's Download, the drive picked in the scanner at the address:
     // the project is online and its status bar says so.
     void DownloadThroughTheScanner(ZentarBaseDoc* made, const char* address = "127.0.0.1") {
@@ -1114,13 +1125,7 @@ TEST_F(UserRoad, OnlineAProgramTypedInTheEditorMovesTheAxisAndSetsAVariable) {
         ASSERT_NE(edit, nullptr) << field;
         hands::Type(edit, QString::fromLatin1(typed));  // revolutions, revolutions a minute
     }
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("User Variables")));
-    auto* count = pageedits::ControlIn<QComboBox>(view->GetSoftView()->GetWindow(), kUserVariablesCount);
-    ASSERT_NE(count, nullptr);
-    count->setFocus();
-    QTest::keyClick(count, Qt::Key_Down);
-    QTest::keyClick(count, Qt::Key_Down);
-    ASSERT_EQ(count->currentText(), QStringLiteral("2"));
+    ASSERT_NO_FATAL_FAILURE(ChooseTwoUserVariables(view));
     const QString caption =
         NewProgramTyped(made, {"' the index, then a count", "Index.0.Initiate", "Wait For Index.0.CommandComplete",
                                "For Count = 1 To 3", "Var.1.Value = Var.1.Value + 4", "Next", "Wait For Time 600"});
@@ -1206,13 +1211,7 @@ TEST_F(ProgramRoad, OnlineAProgramWritesAndReadsACamTablesPoint) {
                                        made->GetUApp()->GetUappRoot()->FindNode(UAppNodeBase::idCams)),
               nullptr)
         << AllBoxes();
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("User Variables")));
-    auto* count = pageedits::ControlIn<QComboBox>(view->GetSoftView()->GetWindow(), kUserVariablesCount);
-    ASSERT_NE(count, nullptr);
-    count->setFocus();
-    QTest::keyClick(count, Qt::Key_Down);
-    QTest::keyClick(count, Qt::Key_Down);
-    ASSERT_EQ(count->currentText(), QStringLiteral("2"));
+    ASSERT_NO_FATAL_FAILURE(ChooseTwoUserVariables(view));
     const QString caption = NewProgramTyped(
         made, {"' a point of the table set, then read", "Cam[0, 2].Follower = 7.25",
                "Var.1.Value = Cam[0, 2].Follower * 4 + Cam[0, 2].Interpolation", "Wait For Time 600"});
@@ -1343,13 +1342,7 @@ TEST_F(ProgramRoad, OnlineAProgramDwellsWhileTheMasterGoesItsDistance) {
     SimDevice& drive = *m_drive;
     ZentarView* view = ViewOf(made);
     ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("User Variables")));
-    auto* count = pageedits::ControlIn<QComboBox>(view->GetSoftView()->GetWindow(), kUserVariablesCount);
-    ASSERT_NE(count, nullptr);
-    count->setFocus();
-    QTest::keyClick(count, Qt::Key_Down);
-    QTest::keyClick(count, Qt::Key_Down);
-    ASSERT_EQ(count->currentText(), QStringLiteral("2"));
+    ASSERT_NO_FATAL_FAILURE(ChooseTwoUserVariables(view));
     const QString caption = NewProgramTyped(
         made, {"' the master's way first", "Dwell For MasterDist 2", "Var.1.Value = 5", "Wait For Time 600"});
     ASSERT_FALSE(caption.isEmpty());
@@ -1407,13 +1400,7 @@ TEST_F(ProgramRoad, OnlineARunThatEndsOnAStatementSaysWhereOnItsPage) {
     SimDevice& drive = *m_drive;
     ZentarView* view = ViewOf(made);
     ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("User Variables")));
-    auto* count = pageedits::ControlIn<QComboBox>(view->GetSoftView()->GetWindow(), kUserVariablesCount);
-    ASSERT_NE(count, nullptr);
-    count->setFocus();
-    QTest::keyClick(count, Qt::Key_Down);
-    QTest::keyClick(count, Qt::Key_Down);
-    ASSERT_EQ(count->currentText(), QStringLiteral("2"));
+    ASSERT_NO_FATAL_FAILURE(ChooseTwoUserVariables(view));
     const QString caption =
         NewProgramTyped(made, {"If DriveInput.1 = On Then", "DriveOutput.1 = On", "Else", "DriveOutput.2 = On", "Endif",
                                "Var.0.Value = 5 / Var.1.Value", "Wait For Time 600"});
@@ -1533,13 +1520,7 @@ TEST_F(OptionModuleRoad, OnlineAProgramWritesAndReadsTheHostDrivesMenuParameters
     SimDevice& drive = *m_drive;
     ZentarView* view = ViewOf(made);
     ASSERT_NO_FATAL_FAILURE(TypeTheDrivesModbusId(view));
-    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("User Variables")));
-    auto* count = pageedits::ControlIn<QComboBox>(view->GetSoftView()->GetWindow(), kUserVariablesCount);
-    ASSERT_NE(count, nullptr);
-    count->setFocus();
-    QTest::keyClick(count, Qt::Key_Down);
-    QTest::keyClick(count, Qt::Key_Down);
-    ASSERT_EQ(count->currentText(), QStringLiteral("2"));
+    ASSERT_NO_FATAL_FAILURE(ChooseTwoUserVariables(view));
     const QString caption = NewProgramTyped(made, {"' the host drive's menus", "Menu.11.26 = 77",
                                                    "Var.1.Value = Menu.11.29 + 1", "Wait For Time 600"});
     ASSERT_FALSE(caption.isEmpty());

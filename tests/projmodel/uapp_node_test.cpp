@@ -120,7 +120,9 @@ TEST(UAppNodeStrings, ResourceStringsAndRegistryTexts) {
     } cases[] = {{2, "123.45"}, {0, "12345"}, {1, "1234.5"}};
     for (const Case& c : cases) {
         ASSERT_EQ(reg->GetRegNode(distance)->SetAttribute(ATTR_LSBDigits, TqlVariant(c.places)), S_OK);
-        EXPECT_EQ(node.GetRegistryString(0x5001, 0x2017, 0, 0, ATTR_cvxValue, 0), c.text + " " + units) << c.places;
+        // A number whose unit is not known is given without one.
+        const std::string expected = units.empty() || units == "?" ? c.text : c.text + " " + units;
+        EXPECT_EQ(node.GetRegistryString(0x5001, 0x2017, 0, 0, ATTR_cvxValue, 0), expected) << c.places;
     }
     // A text attribute, and one the address lacks.
     TqlVariant title;

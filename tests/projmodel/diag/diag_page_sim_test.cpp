@@ -617,7 +617,7 @@ TEST_F(StatusPageSim, TheOnlineTabShowsEachLiveValueTheDriveChanges) {
     // The bus voltage shows with its unit.
     auto* busUnits = qobject_cast<QLabel*>(plat::FindControl(pv.view.GetWindow(), 40117));
     ASSERT_NE(busUnits, nullptr);
-    EXPECT_EQ(busUnits->text().trimmed().toStdString(), "VDC");
+    EXPECT_EQ(busUnits->text().trimmed().toStdString(), "volts");
     Shot("diag_status_online_tab.png");
     // Offline the page lets the values go.
     uapp().ChangeOnlineStatus(0);

@@ -659,7 +659,7 @@ TEST_F(SetupPages, MasterUnitsModuleSourceThatNamesNothingShowsNothing) {
     const auto denominator = std::find(texts.begin(), texts.end(), "Module Var Scaling Denominator");
     ASSERT_NE(denominator, texts.end());
     ASSERT_NE(denominator + 1, texts.end());
-    EXPECT_EQ(denominator[1], "1 ");
+    EXPECT_EQ(denominator[1], "1");  // no unit, no blank after the number
     for (const std::string& line : texts) EXPECT_EQ(line.find('?'), std::string::npos) << line;
 }
 
