@@ -682,7 +682,15 @@ void CoRegistry::SetTargetModified(bool onDrive) {
     if (m_eInterfaceRev < 24 || m_bStamping || GetSuspendCount() != 0) return;
     if (!onDrive && GetRegistrySubstate() != REGSUB_OFFLINE) m_bEditNotOnDevice = true;
     m_bStamping = TRUE;
-    const uint32_t stamp = static_cast<uint32_t>(std::time(nullptr));
+    uint32_t stamp = static_cast<uint32_t>(std::time(nullptr));
+    // A download stamps the project with the same clock: an edit made within
+    // that second must still differ from what the drive holds.
+    RegistryIdType heldAt[MAX_REGISTRY_DEPTH] = {RID_ProductRevInfo, RID_SequenceID, 0, 0, 0};
+    TqlVariant heldValue;
+    int64_t held = 0;
+    if (RegNode* node = GetRegNode(heldAt); node && node->GetAttribute(ATTR_cvxValue, heldValue) &&
+                                             VariantToInt64(heldValue, held) && held >= stamp && held < UINT32_MAX)
+        stamp = static_cast<uint32_t>(held + 1);
     {
         // The stamp is the registry's own: a download gives it to the device.
         const RegNode::NotAnEdit stamping;
