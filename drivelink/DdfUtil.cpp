@@ -49,20 +49,58 @@ std::string Msg(UINT id, const std::string& a1, const std::string& a2) {
 
 std::string WithFile(const std::string& text, const std::string& path) { return text + "{" + path + "}"; }
 
-void ShowError(const std::string& text, UINT helpId, UINT solutionId) { ErrorBox(text.c_str(), helpId, solutionId); }
+namespace {
+thread_local FileReading* t_reading = nullptr;
+}  // namespace
+
+FileReading::FileReading(const std::string& file) : m_file(file), m_reads(file), m_outermost(t_reading == nullptr) {
+    if (m_outermost) t_reading = this;
+}
+
+FileReading::~FileReading() {
+    if (!m_outermost) return;
+    t_reading = nullptr;
+    if (m_counted > 0)
+        ErrorBox(WithFile(Printf("ERROR: %d more errors were found in the .ddf file; they are not shown one by one. "
+                                 "The motor sections they name are not loaded. ",
+                                 m_counted),
+                          m_file)
+                     .c_str(),
+                 14062, 14099);
+}
+
+bool FileReading::Shows() {
+    if (m_shown < kMaxErrorBoxes) {
+        ++m_shown;
+        return true;
+    }
+    ++m_counted;
+    return false;
+}
+
+void ShowError(const std::string& text, UINT helpId, UINT solutionId) {
+    if (t_reading != nullptr && !t_reading->Shows()) return;
+    ErrorBox(text.c_str(), helpId, solutionId);
+}
+
+void ShowError(const std::function<std::string()>& text, UINT helpId, UINT solutionId) {
+    if (t_reading != nullptr && !t_reading->Shows()) return;
+    ErrorBox(text().c_str(), helpId, solutionId);
+}
 
 void ReportMotorKey(bool missing, int uploaded, const std::string& displayName, const std::string& sectionText,
                     const std::string& key, const std::string& source, UINT solutionId) {
-    std::string text;
-    UINT id;
-    if (missing) {
-        id = uploaded ? 14067 : 14066;
-        text = uploaded ? Msg(id, "'" + displayName + "'", "'" + key + "'") : Msg(id, sectionText, key);
-    } else {
-        id = uploaded ? 14068 : 14063;
-        text = uploaded ? Msg(id, displayName, key) : Msg(id, sectionText, key);
-    }
-    ShowError(WithFile(text, source), id, solutionId);
+    const UINT id = missing ? (uploaded ? 14067 : 14066) : (uploaded ? 14068 : 14063);
+    ShowError(
+        [&] {
+            std::string text;
+            if (missing)
+                text = uploaded ? Msg(id, "'" + displayName + "'", "'" + key + "'") : Msg(id, sectionText, key);
+            else
+                text = uploaded ? Msg(id, displayName, key) : Msg(id, sectionText, key);
+            return WithFile(text, source);
+        },
+        id, solutionId);
 }
 
 std::string TrimMotorName(const std::string& name) {
@@ -94,6 +132,7 @@ int NameCount(const std::string& file) {
 }
 
 int FindMotorSection(const std::string& file, const std::string& name, int& number) {
+    FileReading reading(file);
     const int count = NameCount(file);
     for (int n = 0; n < count && n < kMaxMotorSections; ++n) {
         if (SameMotorName(plat::ProfileString(Printf("Motor%d", n), "name", "", file), name)) {
@@ -108,6 +147,7 @@ int FindMotorSection(const std::string& file, const std::string& name, int& numb
 FormatCheck CheckFormat(const std::string& file, const std::vector<int>& validRevisions,
                         const std::vector<std::string>& knownKeys) {
     FormatCheck r;
+    FileReading reading(file);
     std::string revText = plat::ProfileString("Definition", "revision", "0x4132", file);
     if (revText.size() > 1023) revText.resize(1023);
     char* end = nullptr;
@@ -153,7 +193,7 @@ FormatCheck CheckFormat(const std::string& file, const std::vector<int>& validRe
         DWORD got = GetPrivateProfileString(section.c_str(), nullptr, "", keys.data(),
                                             static_cast<DWORD>(keys.size()), file.c_str());
         if (got == 0) {
-            ShowError(WithFile(Msg(14062, section), file), 14062, 14099);
+            ShowError([&] { return WithFile(Msg(14062, section), file); }, 14062, 14099);
             r.ok = 0;
             continue;
         }
@@ -170,7 +210,7 @@ FormatCheck CheckFormat(const std::string& file, const std::vector<int>& validRe
         }
         if (!unknown.empty()) {
             r.rejectedSections.insert(n);
-            ShowError(WithFile(Msg(14455, section, unknown), file), 14455, 14099);
+            ShowError([&] { return WithFile(Msg(14455, section, unknown), file); }, 14455, 14099);
         }
     }
     return r;
@@ -192,9 +232,15 @@ bool IsLockedElsewhere(const std::string& path, bool& openFailed) {
 }  // namespace
 
 void MarkSectionInvalid(const std::string& file, unsigned section, bool standardFile) {
-    if (standardFile) return;
+    MarkSectionsInvalid(file, {static_cast<int>(section)}, standardFile);
+}
+
+void MarkSectionsInvalid(const std::string& file, const std::set<int>& sections, bool standardFile) {
+    if (standardFile || sections.empty()) return;
+    std::vector<std::array<std::string, 3>> entries;
+    for (int n : sections) entries.push_back({Printf("Motor%u", static_cast<unsigned>(n)), "Valid", "0"});
     Edit e(file);
-    e.Write(Printf("Motor%u", section), "Valid", "0");
+    e.WriteAll(entries);
     e.Commit();
 }
 
@@ -254,6 +300,12 @@ void Edit::Write(const std::string& section, const std::string& key, const std::
     m_written.push_back({section, key, value});
 }
 
+void Edit::WriteAll(const std::vector<std::array<std::string, 3>>& entries) {
+    if (!m_ok) return;
+    if (!plat::WriteProfileEntries(entries, m_tmp.c_str())) m_ok = false;
+    m_written.insert(m_written.end(), entries.begin(), entries.end());
+}
+
 void Edit::WriteInt(const std::string& section, const std::string& key, int value) {
     Write(section, key, Printf("%i", value));
 }
@@ -271,6 +323,7 @@ bool Edit::Commit() {
     m_done = true;
     // Every value must read back from the copy: a write cut short (a full
     // disk, a size limit) is not always reported by the profile writer.
+    plat::ProfileReadScope reads(m_tmp);
     for (const auto& w : m_written) {
         if (!m_ok) break;
         std::string want = w[2];

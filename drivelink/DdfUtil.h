@@ -3,9 +3,11 @@
 // of a ".ddf" file, the access check of a user file and an all-or-nothing
 // editor for writing into a file.
 #pragma once
+#include "platform/profile.h"
 #include "platform/wintypes.h"
 
 #include <array>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +25,35 @@ std::string Printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // "text{path}"
 std::string WithFile(const std::string& text, const std::string& path);
 void ShowError(const std::string& text, UINT helpId, UINT solutionId);
+// The same, the text made only when its box is shown (see FileReading).
+void ShowError(const std::function<std::string()>& text, UINT helpId, UINT solutionId);
+
+// One reading of a ".ddf" file (its check, its load, a search in it): while
+// one lives on this thread, the file's keys are looked up in the file as
+// read once (plat::ProfileReadScope), and of the errors ShowError is given
+// the first kMaxErrorBoxes are shown one by one, the rest only counted and
+// told in one box when it ends, so a file of thousands of faulty sections
+// neither takes its size times its sections to read nor asks for
+// thousands of answers. What an error does to its section (skipped, marked
+// invalid) is the same whether its box is shown or counted. Nested ones (of
+// any file) leave the counting to the outermost.
+constexpr int kMaxErrorBoxes = 10;
+class FileReading {
+public:
+    explicit FileReading(const std::string& file);
+    ~FileReading();
+    FileReading(const FileReading&) = delete;
+    FileReading& operator=(const FileReading&) = delete;
+    // Counts an error; true when its box is to be shown.
+    bool Shows();
+
+private:
+    std::string m_file;
+    plat::ProfileReadScope m_reads;
+    bool m_outermost;
+    int m_shown = 0;
+    int m_counted = 0;
+};
 // The error box of a key a motor section lacks (missing) or holds out of
 // range: an uploaded motor is named by its display name, one of a file by
 // its section; the box names the file at source.
@@ -61,6 +92,8 @@ FormatCheck CheckFormat(const std::string& file, const std::vector<int>& validRe
 // Writes "Valid" = 0 into the motor's section, unless the file is a standard
 // file (those are never written).
 void MarkSectionInvalid(const std::string& file, unsigned section, bool standardFile);
+// The same for several sections, the file written once.
+void MarkSectionsInvalid(const std::string& file, const std::set<int>& sections, bool standardFile);
 
 // Makes sure the user file can be written (created when missing). A file
 // open elsewhere (locked) is tried again each time the user says it was
@@ -79,6 +112,8 @@ public:
     void Write(const std::string& section, const std::string& key, const std::string& value);
     void WriteInt(const std::string& section, const std::string& key, int value);
     void WriteDouble(const std::string& section, const std::string& key, double value);
+    // Several writes ({section, key, value} each) at once.
+    void WriteAll(const std::vector<std::array<std::string, 3>>& entries);
     std::string Read(const std::string& section, const std::string& key, const std::string& def) const;
     // True when every write succeeded and the file was replaced.
     bool Commit();

@@ -33,11 +33,12 @@ int MotorFile::IsValidFormat(const std::string& file) {
 
 void MotorFile::LoadFromFile(const std::string& file, MotorDescList& list, unsigned short interfaceRevision,
                              int standard) {
+    ddf::FileReading reading(file);
     if (!IsValidFormat(file)) return;
     const int count = ddf::NameCount(file);
     // Sections with unknown keys are marked in the user file; a standard file
     // is never written, its rejected sections are only skipped.
-    for (int n : m_rejected) ddf::MarkSectionInvalid(file, static_cast<unsigned>(n), standard != 0);
+    ddf::MarkSectionsInvalid(file, m_rejected, standard != 0);
     for (int n = 0; n < count && n < ddf::kMaxMotorSections; ++n) {
         if (m_rejected.count(n)) continue;
         auto m = std::make_unique<MotorDesc>();

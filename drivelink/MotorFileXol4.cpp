@@ -43,13 +43,10 @@ BOOL MotorFileXol4::HasExistingName(const std::string& name, const MotorDescXol4
 
 void MotorFileXol4::LoadFromFile(const std::string& file, MotorDescXol4List& servos, MotorDescXol4VectorList& vectors,
                                  unsigned short interfaceRevision, int standard) {
+    ddf::FileReading reading(file);
     if (!IsValidFormat(file)) return;
     const int count = ddf::NameCount(file);
-    for (int n : m_rejected) {
-        MotorDescXol4 marker;
-        marker.m_bStandard = standard;
-        marker.SetInvalid(file, static_cast<unsigned>(n));
-    }
+    ddf::MarkSectionsInvalid(file, m_rejected, standard != 0);
     for (int n = 0; n < count && n < ddf::kMaxMotorSections; ++n) {
         if (m_rejected.count(n)) continue;
         const unsigned sec = static_cast<unsigned>(n);
@@ -106,6 +103,7 @@ void MotorFileXol4::Load(MotorDescXol4List& servos, MotorDescXol4VectorList& vec
 int MotorFileXol4::LoadDef(const std::string& file, MotorDescXol4& pattern, MotorDescXol4& out,
                            unsigned short interfaceRevision) {
     int any = 0;
+    ddf::FileReading reading(file);
     const int count = ddf::NameCount(file);
     for (int n = 0; n < count && n < ddf::kMaxMotorSections; ++n) {
         if (plat::ProfileString(ddf::Printf("Motor%d", n), "name", "", file) != pattern.m_name) continue;

@@ -6,6 +6,7 @@
 #pragma once
 #include "platform/wintypes.h"
 
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,4 +36,28 @@ int ProfileIntIn(const char* section, const char* key, int defaultValue, int low
 // all when no line changes).
 BOOL WriteProfileStrings(const char* section, const std::vector<std::pair<std::string, std::string>>& values,
                          const char* file);
+// Keys of several sections written at once ({section, key, value} each), in
+// the given order, as WritePrivateProfileString writes each: the file is
+// replaced once.
+BOOL WriteProfileEntries(const std::vector<std::array<std::string, 3>>& entries, const char* file);
+
+// While one lives, every read of its file on this thread (the functions
+// above, by the same path) looks in the file's sections as read once,
+// instead of reading the whole file for each key: a reader of many keys of a
+// large file (a motor file of thousands of sections) takes time in
+// proportion to the file, not to the file times its keys. The file is read
+// again when it was written in between (by this process, or changed on the
+// disk: another size, time or file), so a read sees what is in the file
+// now. Scopes nest; the innermost one of a file serves it.
+class ProfileReadScope {
+public:
+    explicit ProfileReadScope(const std::string& file);
+    ~ProfileReadScope();
+    ProfileReadScope(const ProfileReadScope&) = delete;
+    ProfileReadScope& operator=(const ProfileReadScope&) = delete;
+    struct Parsed;
+
+private:
+    Parsed* m_parsed;
+};
 }  // namespace plat

@@ -1,8 +1,10 @@
 // Servo motor-definition files: structure checks, reading, validation with
 // minimum revisions, writing, and the rules that keep files intact.
 #include "Env.h"
+#include "drivelink/DdfUtil.h"
 #include "drivelink/MotorFile.h"
 #include "platform/gui/msgbox.h"
+#include "platform/profile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -109,6 +111,54 @@ TEST_F(MotorFileTest, HugeNameCountIsRefused) {
     file.LoadFromFile(path, list, 100, 0);
     EXPECT_TRUE(list.empty());
     EXPECT_LE(answer.Shown().size(), 2u);
+}
+
+// A file of many faulty sections asks for at most ten answers and tells how
+// many more errors it holds in one box; each faulty section is still dealt
+// with (marked, skipped) and every good one of a large file is loaded.
+TEST_F(MotorFileTest, ManyFaultySectionsAskForTenAnswersAndAreStillDealtWith) {
+    const int count = 400;
+    std::string good, faulty;
+    for (int n = 0; n < count; ++n) {
+        std::string body = kGoodMotor;
+        body.replace(body.find("M1"), 2, "M" + std::to_string(n));
+        good += Section(n, body);
+        faulty += Section(n, body + "colour=red\n");
+    }
+    struct Case {
+        const char* what;
+        std::string sections;
+        size_t loaded;
+        int more;  // errors told in the closing box; 0: no closing box
+    } cases[] = {
+        {"no section at all", "", 0, count - ddf::kMaxErrorBoxes},
+        {"an unknown key in each", faulty, 0, count - ddf::kMaxErrorBoxes},
+        {"every section good", good, static_cast<size_t>(count), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::ScopedMessageBoxAnswer boxes{IDOK};
+        const std::string path = env.File("many.ddf");
+        dltest::WriteText(path, Ddf("0x4132", count, c.sections));
+        MotorDescList list;
+        file.LoadFromFile(path, list, 100, 0);
+        EXPECT_EQ(list.size(), c.loaded);
+        if (c.more == 0) {
+            EXPECT_TRUE(boxes.Shown().empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.Shown().size(), static_cast<size_t>(ddf::kMaxErrorBoxes + 1));
+        EXPECT_NE(boxes.Shown().back().text.find(std::to_string(c.more) + " more errors"), std::string::npos)
+            << boxes.Shown().back().text;
+        EXPECT_NE(boxes.Shown().back().text.find(path), std::string::npos);
+        if (c.sections.empty()) continue;
+        // Every faulty section was marked, those not told one by one too.
+        for (int n : {0, ddf::kMaxErrorBoxes, count - 1})
+            EXPECT_EQ(plat::ProfileString("Motor" + std::to_string(n), "valid", "", path), "0") << n;
+        MotorDescList again;
+        file.LoadFromFile(path, again, 100, 0);
+        EXPECT_EQ(boxes.Shown().size(), static_cast<size_t>(ddf::kMaxErrorBoxes + 1));  // nothing more to tell
+    }
 }
 
 TEST_F(MotorFileTest, DuplicateNameDifferingInCaseIsReported) {

@@ -167,6 +167,40 @@ TEST_F(ProfileTest, SeveralKeysWrittenAtOnceGiveWhatOneWriteEachGives) {
     EXPECT_FALSE(plat::WriteProfileStrings(nullptr, keys, file.c_str()));
 }
 
+// Keys of several sections written at once give what one write each gives,
+// in every shape a file may have: sections headed once, twice or not at
+// all, empty ones, keys present, twice or missing, blank lines, text before
+// the first section, the same key written twice.
+TEST_F(ProfileTest, KeysOfSeveralSectionsWrittenAtOnceGiveWhatOneWriteEachGives) {
+    const std::vector<std::array<std::string, 3>> entries{
+        {"Motor0", "Valid", "0"}, {"motor2", "valid", "0"}, {"Motor1", "Name", "x"},  {"New", "a", "1"},
+        {"Twice", "k", "2"},      {"MOTOR0", "Extra", "e"}, {"New", "b", "2"},        {"Motor1", "NAME", "y"},
+        {"Empty", "k", "3"},      {"Last", "k", "4"},
+    };
+    struct Case {
+        const char* what;
+        const char* text;  // null: no file
+    } const cases[] = {
+        {"no file", nullptr},
+        {"sections once each", "; head\r\n[Motor0]\r\nname=a\r\n\r\n[Motor1]\r\nName=b\r\n[motor2]\r\nVALID=1\r\n"},
+        {"a section twice, a key twice, an empty one",
+         "x=1\r\n[Twice]\r\nk=1\r\n\r\n[Motor0]\r\nValid=1\r\nvalid=5\r\n[twice]\r\nother=1\r\n\r\n[Empty]\r\n"
+         "[Last]\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        if (c.text) Write(c.text);
+        for (const auto& [section, key, value] : entries)
+            ASSERT_TRUE(WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), file.c_str()));
+        const std::string oneByOne = Read();
+        std::filesystem::remove(file);
+        if (c.text) Write(c.text);
+        ASSERT_TRUE(plat::WriteProfileEntries(entries, file.c_str()));
+        EXPECT_EQ(Read(), oneByOne);
+    }
+}
+
 TEST_F(ProfileTest, NullKeyOrSectionListsNames) {
     Write("[A]\r\nk1=1\r\nK2=2\r\n[B]\r\n");
     char buf[64];
@@ -180,6 +214,56 @@ TEST_F(ProfileTest, NullKeyOrSectionListsNames) {
     EXPECT_EQ(std::string(buf, 5), std::string("k1\0\0\0", 5));
     n = GetPrivateProfileString("none", nullptr, "", buf, sizeof buf, file.c_str());
     EXPECT_EQ(n, 0u);
+}
+
+// Within a read scope every read gives what it gives without one: keys and
+// sections without regard to case, a section headed twice, quotes, name
+// lists; and a change of the file in between, written by this process or
+// by another program, or the file taken away, is seen by the next read.
+TEST_F(ProfileTest, AReadScopeReadsAsWithoutOneAndSeesEveryChange) {
+    const std::string text = "stray=1\r\n[General]\r\nPOLL_RATE = 250 \r\nQuoted=\"  padded  \"\r\nnoequals\r\n"
+                             "[Other]\r\nk=1\r\n[general]\r\nLate=7\r\npoll_rate=9\r\n[Empty]\r\n";
+    Write(text);
+    struct Case { const char* section; const char* key; } cases[] = {
+        {"general", "poll_rate"}, {"GENERAL", "Quoted"}, {"General", "late"},  {"General", "noequals"},
+        {"General", "stray"},     {"other", "K"},        {"Nowhere", "k"},     {"General", nullptr},
+        {"Empty", nullptr},       {nullptr, nullptr},    {"Nowhere", nullptr},
+    };
+    auto readAll = [&] {
+        std::vector<std::string> got;
+        for (const Case& c : cases) {
+            char buf[256];
+            const DWORD n = GetPrivateProfileString(c.section, c.key, "DEF", buf, sizeof buf, file.c_str());
+            got.emplace_back(buf, n);
+        }
+        got.push_back(std::to_string(GetPrivateProfileInt("GENERAL", "poll_rate", 500, file.c_str())));
+        got.push_back(plat::ProfileHasKey("general", "LATE", file) ? "has" : "lacks");
+        return got;
+    };
+    const std::vector<std::string> without = readAll();
+    {
+        plat::ProfileReadScope scope(file);
+        EXPECT_EQ(readAll(), without);
+        ASSERT_TRUE(WritePrivateProfileString("General", "POLL_RATE", "300", file.c_str()));
+        EXPECT_EQ(Get("general", "poll_rate"), "300");
+        // Another program's change.
+        std::string changed = Read();
+        const size_t at = changed.find("300");
+        ASSERT_NE(at, std::string::npos);
+        changed.replace(at, 3, "4000");
+        Write(changed);
+        EXPECT_EQ(Get("general", "poll_rate"), "4000");
+        std::filesystem::remove(file);
+        EXPECT_EQ(Get("general", "poll_rate"), "DEF");
+        Write(text);
+        EXPECT_EQ(readAll(), without);
+        {
+            plat::ProfileReadScope inner(file);
+            EXPECT_EQ(readAll(), without);
+        }
+        EXPECT_EQ(readAll(), without);
+    }
+    EXPECT_EQ(readAll(), without);
 }
 
 // A function of the test program itself (not of a library).
