@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QTabBar>
 
+#include <algorithm>
+
 FlashInfoDlg::FlashInfoDlg(QWidget* parent) : QdCommonDlgWithKorBaseHelp(IDD, parent, "Fwupgrade") {
     HookButton(IDC_PRINT, [this] { OnPrint(); });
 }
@@ -47,15 +49,69 @@ void FlashInfoDlg::OnSelChange(int index) {
     m_html->setFocus();
 }
 
-void FlashInfoDlg::OnPrint() {
-    CHtmlWnd page;
+namespace {
+
+// A page's title as a note names it: escaped, and cut after 80 characters.
+std::string NoteName(const std::string& title) {
+    QString name = plat::ToQString(title);
+    if (name.size() > 80) name = name.left(80) + QString::fromUtf8("\u2026");
+    return plat::FromQString(name.toHtmlEscaped());
+}
+
+struct Omitted {
+    size_t page;
+    std::string why;
+};
+
+std::string Note(const std::vector<std::string>& titles, const std::vector<Omitted>& omitted) {
+    std::string note;
+    for (size_t i = 0; i < omitted.size() && i < FlashInfoDlg::kMaxNamedOmissions; ++i)
+        note += "<p>The chapter \"" + NoteName(titles[omitted[i].page]) +
+                "\" is not printed: printed with the chapters before it, " + omitted[i].why + ".</p>";
+    if (omitted.size() > FlashInfoDlg::kMaxNamedOmissions)
+        note += "<p>" + std::to_string(omitted.size() - FlashInfoDlg::kMaxNamedOmissions) +
+                " more chapters are not printed.</p>";
+    return note;
+}
+
+}  // namespace
+
+std::string FlashInfoDlg::PrintedBody() const {
+    std::vector<std::string> kept;
+    std::vector<size_t> keptPages;
+    std::vector<Omitted> omitted;
     std::string body;
-    // Each chapter within its bounds, as the view shows it.
     for (size_t i = 0; i < m_pages.size(); ++i) {
         std::string page = m_pages[i];
         CHTMLCtrl::ConvertEntities(page);
-        body += CHTMLCtrl::ShownHtml(page, m_titles[i]);
+        const std::string shown = CHTMLCtrl::ShownHtml(page, i < m_titles.size() ? m_titles[i] : std::string());
+        const std::string why = CHTMLCtrl::PastBounds(body + shown);
+        if (!why.empty()) {
+            omitted.push_back({i, why});
+            continue;
+        }
+        body += shown;
+        kept.push_back(shown);
+        keptPages.push_back(i);
     }
-    page.SetBodyHTML(body);
+    // The note takes room too: the last pages kept give way to it while the
+    // whole is past the bounds.
+    for (;;) {
+        std::string printed = Note(m_titles, omitted) + body;
+        const std::string why = CHTMLCtrl::PastBounds(printed);
+        if (why.empty() || kept.empty()) return printed;
+        body.resize(body.size() - kept.back().size());
+        kept.pop_back();
+        Omitted last{keptPages.back(), why};
+        keptPages.pop_back();
+        omitted.insert(std::lower_bound(omitted.begin(), omitted.end(), last,
+                                        [](const Omitted& a, const Omitted& b) { return a.page < b.page; }),
+                       last);
+    }
+}
+
+void FlashInfoDlg::OnPrint() {
+    CHtmlWnd page;
+    page.SetBodyHTML(PrintedBody());
     page.PrintWithDialog(Window());
 }

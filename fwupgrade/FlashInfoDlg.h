@@ -26,6 +26,14 @@ public:
     void OnInitDialog() override;
     void OnSelChange(int index);
     void OnPrint();
+    // What Print prints: the pages in order, each as the view shows it (a
+    // page past the view's bounds is its notice), as long as the document
+    // they make stays within the bounds the view sets for one page
+    // (CHTMLCtrl::PastBounds): a page that would take it past them is left
+    // out, and a note at the top names it and says why. At most
+    // kMaxNamedOmissions pages are named; the rest are counted.
+    std::string PrintedBody() const;
+    static constexpr size_t kMaxNamedOmissions = 20;
 
 private:
     std::vector<std::string> m_titles;

@@ -543,6 +543,62 @@ TEST(HtmlCtrl, RefusedChaptersNameThemselvesAndTheReason) {
     EXPECT_EQ(CHTMLCtrl::Shape("<table><tr><td colspan='x'>a<td colspan=\"+3\">b<td colspan=0>c</table>").tableCells, 5);
 }
 
+// Print joins the chapters as the view shows each, as long as the document
+// stays within the bounds of one page; a chapter that would take it past
+// them is left out and named at the top with the reason, and the printed
+// document is never refused as a whole.
+TEST(HtmlCtrl, PrintJoinsTheChaptersWithinTheBoundsOfOnePage) {
+    dltest::App();
+    const std::string large = "<p>" + std::string(100 * 1024, 'x') + "</p>";
+    const std::string open30 = [] {
+        std::string s;
+        for (int i = 0; i < 30; ++i) s += "<div>";
+        return s + "deep";
+    }();
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> pages;  // title, html
+        std::vector<std::string> printed;                       // the parts, in order
+    };
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 25; ++i) many.emplace_back("Address " + std::to_string(i + 1), large);
+    const std::string past = "is not printed: printed with the chapters before it, it is larger than 128 KB.</p>";
+    const Case cases[] = {
+        {"small chapters", {{"Main", "<p>alpha &amp; b\xe8</p>"}, {"Address 1", "<p>beta</p>"}},
+         {"<p>alpha &amp; b&egrave;</p>", "<p>beta</p>"}},
+        {"large chapters",
+         {{"Main", large}, {"Address <1>", large}, {"Address 2", "<p>small</p>"}, {"Address 3", large}},
+         {"<p>The chapter \"Address &lt;1&gt;\" " + past, "<p>The chapter \"Address 3\" " + past, large,
+          "<p>small</p>"}},
+        {"chapters that leave elements open",
+         {{"Main", open30}, {"Address 1", open30}},
+         {"<p>The chapter \"Address 1\" is not printed: printed with the chapters before it, its elements nest "
+          "deeper than 48 levels.</p>",
+          open30}},
+        {"more chapters left out than are named", many,
+         {"<p>The chapter \"Address 2\" " + past, "<p>The chapter \"Address 21\" " + past,
+          "<p>4 more chapters are not printed.</p>", large}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlashInfoDlg info(nullptr);
+        for (const auto& [title, html] : c.pages) info.AddPage(title, html);
+        const std::string body = info.PrintedBody();
+        size_t at = 0;
+        for (const std::string& part : c.printed) {
+            const size_t found = body.find(part, at);
+            ASSERT_NE(found, std::string::npos) << part.substr(0, 120);
+            at = found + part.size();
+        }
+        EXPECT_EQ(body.find("Address 22\""), std::string::npos);
+        // The whole is within the bounds: it is printed as it is.
+        EXPECT_EQ(CHTMLCtrl::PastBounds(body), "");
+        CHtmlWnd print;
+        print.SetBodyHTML(body);
+        EXPECT_NE(print.GetDocument().find(body), std::string::npos);
+    }
+}
+
 // Hostile chapters (large, nested deep, tags left open) are refused, laid
 // out as a short notice; ordinary pages of the largest size allowed are
 // shown and laid out to their end. (bench/html_layout_bench times them.)
