@@ -267,6 +267,17 @@ QSize CreateTemplateItems(const DialogTemplate& t, QWidget* container) {
     // own greys with it too.
     QLabel* naming = nullptr;
     QRect namingRect;
+    // A text without an id right after a control on its row, which names no
+    // control after it, is that control's unit: it greys with it too.
+    QWidget* last = nullptr;
+    QRect lastRect;
+    QLabel* trailing = nullptr;
+    QWidget* trailed = nullptr;
+    auto settleTrailing = [&] {
+        if (trailing) new LabelFollowsControl(trailing, trailed);
+        trailing = nullptr;
+        trailed = nullptr;
+    };
     for (const DialogItem& item : t.items) {
         QWidget* w = CreateItemWidget(item, container);
         if (item.style & WS_GROUP) radios = nullptr;
@@ -281,17 +292,28 @@ QSize CreateTemplateItems(const DialogTemplate& t, QWidget* container) {
         w->setGeometry(r);
         // Items without WS_VISIBLE start hidden; the others show with their container.
         if (!(item.style & WS_VISIBLE)) w->hide();
-        if (naming && !qobject_cast<QLabel*>(w) && !qobject_cast<QGroupBox*>(w) &&
-            namingRect.center().y() >= r.top() && namingRect.center().y() <= r.bottom() && namingRect.left() < r.left()) {
+        const bool control = !qobject_cast<QLabel*>(w) && !qobject_cast<QGroupBox*>(w);
+        if (naming && control && namingRect.center().y() >= r.top() && namingRect.center().y() <= r.bottom() &&
+            namingRect.left() < r.left()) {
             naming->setBuddy(w);
             if (ControlId(naming) == -1 || ControlId(naming) == 0xFFFF) new LabelFollowsControl(naming, w);
+            if (naming == trailing) trailing = nullptr;  // it names this control, not the one before
         }
+        settleTrailing();
         naming = nullptr;
         if (auto* l = qobject_cast<QLabel*>(w)) {
             naming = l;
             namingRect = r;
+            if (last && (ControlId(l) == -1 || ControlId(l) == 0xFFFF) && r.center().y() >= lastRect.top() &&
+                r.center().y() <= lastRect.bottom() && r.left() > lastRect.right()) {
+                trailing = l;
+                trailed = last;
+            }
         }
+        last = control ? w : nullptr;
+        if (control) lastRect = r;
     }
+    settleTrailing();
     return base;
 }
 

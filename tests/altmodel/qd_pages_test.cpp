@@ -11,6 +11,7 @@
 #include "altmodel/pages/vmQdMotionPages.h"
 #include "altmodel/pages/vmQdMotor.h"
 #include "altmodel/pages/vmQdSetup.h"
+#include "platform/gui/dialogbuilder.h"
 #include "tests/projmodel/UAppFixture.h"
 #include "tests/registry/RegistryFixture.h"
 #include "viewkit/CSoftView.h"
@@ -586,6 +587,45 @@ TEST_F(QdPages, MotorPageDefinesAMotorOfTheProjectsOwn) {
     EXPECT_EQ(static_cast<unsigned long>(help), 373880ul);
     ASSERT_EQ(page->GetAttribute(vmQdMotor::kAutoTune, ATTR_HelpString, help), 1);
     EXPECT_EQ(help.GetText(), "Press to execute the drive Auto Tune");
+}
+
+}  // namespace
+
+namespace {
+
+// The motor's quantities and the shunt resistor show their units beside
+// their fields, the values read back from the drive (Feed B) as the
+// settings; the drive's power-up times are counted in minutes.
+TEST_F(QdPages, TheMotorShuntAndFaultFieldsShowTheUnitsOfTheirQuantities) {
+    const struct {
+        UAppNodeBase::enumTypeID node;
+        UINT value;
+        const char* unit;
+    } fields[] = {
+        {UAppNodeBase::idKorMotor, 47635, "A rms"},     {UAppNodeBase::idKorMotor, 47579, "A rms"},
+        {UAppNodeBase::idKorMotor, 47623, "Vrms/krpm"}, {UAppNodeBase::idKorMotor, 47626, "Vrms/krpm"},
+        {UAppNodeBase::idKorMotor, 47644, "ohms"},      {UAppNodeBase::idKorMotor, 47647, "ohms"},
+        {UAppNodeBase::idKorMotor, 47638, "mH"},        {UAppNodeBase::idKorMotor, 47641, "mH"},
+        {UAppNodeBase::idShunt, 47955, "ohms"},
+        {UAppNodeBase::idFaults, 47147, "minutes"},     {UAppNodeBase::idFaults, 47155, "minutes"},
+    };
+    UAppNodeBase::enumTypeID open = UAppNodeBase::enumTypeID{};
+    bool opened = false;
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.value);
+        if (!opened || f.node != open) {
+            if (opened) uapp.ShutDown();
+            ASSERT_NE(OpenNode(f.node), nullptr);
+            vkt::Pump();
+            open = f.node;
+            opened = true;
+        }
+        QWidget* value = plat::FindControl(pv.view.GetWindow(), static_cast<int>(f.value));
+        ASSERT_NE(value, nullptr);
+        QLabel* unit = uapptest::UnitBeside(value);
+        ASSERT_NE(unit, nullptr) << "no unit beside the field";
+        EXPECT_EQ(unit->text().trimmed().toStdString(), f.unit);
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,18 @@ Node* FindIn(TqlNode<>* node) {
             if (Node* found = FindIn<Node>(child->FindHead())) return found;
     }
     return nullptr;
+}
+
+// The visible text on a control's row nearest right of it: the unit a page
+// shows beside a value.
+inline QLabel* UnitBeside(QWidget* control) {
+    QLabel* best = nullptr;
+    for (auto* label : control->parentWidget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!label->isHidden() && label->geometry().top() == control->geometry().top() &&
+            label->geometry().left() > control->geometry().right() &&
+            (!best || label->geometry().left() < best->geometry().left()))
+            best = label;
+    return best;
 }
 
 // The project view: tree and soft view side by side in one frame.

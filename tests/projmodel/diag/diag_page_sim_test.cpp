@@ -443,6 +443,12 @@ TEST_F(ErrorPageSim, LogsAssignmentsReportAndOffline) {
             EXPECT_TRUE(Enabled(page, id)) << id;
         }
     EXPECT_GE(shown, 14) << "the page shows the drive's times with their titles";
+    // The axis' power-up times name their unit: minutes since power-up.
+    for (UINT units : {40316u, 40461u}) {
+        auto* label = qobject_cast<QLabel*>(plat::FindControl(pv.view.GetWindow(), static_cast<int>(units)));
+        ASSERT_NE(label, nullptr) << units;
+        EXPECT_EQ(label->text().trimmed().toStdString(), "minutes") << units;
+    }
 
     // Offline: the log tabs go, the buttons and the slot codes are off, the
     // wiring's points are no longer polled; the drive's times, their titles
@@ -618,10 +624,19 @@ TEST_F(StatusPageSim, TheOnlineTabShowsEachLiveValueTheDriveChanges) {
     auto* busUnits = qobject_cast<QLabel*>(plat::FindControl(pv.view.GetWindow(), 40117));
     ASSERT_NE(busUnits, nullptr);
     EXPECT_EQ(busUnits->text().trimmed().toStdString(), "volts");
+    // The heat-sink temperature, which has no units field of its own, shows
+    // its unit on its row, right of its value.
+    QWidget* heatSink = plat::FindControl(pv.view.GetWindow(), 40220);
+    ASSERT_NE(heatSink, nullptr);
+    QLabel* heatSinkUnit = UnitBeside(heatSink);
+    ASSERT_NE(heatSinkUnit, nullptr);
+    EXPECT_EQ(heatSinkUnit->text().trimmed().toStdString(), "C");
     Shot("diag_status_online_tab.png");
-    // Offline the page lets the values go.
+    // Offline the page lets the values go, their units greyed with them.
     uapp().ChangeOnlineStatus(0);
     EXPECT_FALSE(Enabled(page, 40294));
+    EXPECT_FALSE(heatSink->isEnabled());
+    EXPECT_FALSE(heatSinkUnit->isEnabled());
 }
 
 // The active fault dialog: the text's lines, and a reset the drive did not

@@ -5,9 +5,14 @@
 // page), the motor switch and list, what validation and viewing leave
 // alone, and the report.
 #include "projmodel/setup/DriveEncoderPage.h"
+#include "platform/gui/dialogbuilder.h"
 #include "tests/projmodel/hardware/HardwareFixture.h"
 
+#include <QLabel>
+
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace drive_encoder {
 
@@ -181,6 +186,46 @@ TEST_F(DriveEncoder, TheMotorSwitchRenamesAndWarnsOnTheEdit) {
     ASSERT_EQ(ir->GetAttribute("VectorMotor.UserDefinedMotorName", ATTR_cvxValue, name), S_OK);
     EXPECT_EQ(name.GetText().substr(0, 9), "New Motor");
     Shot("hardware_drive_encoder_vector");
+}
+
+// Each motor tab shows the unit of each motor quantity beside its field,
+// the values read back from the drive (Feed B) as the settings.
+TEST_F(DriveEncoder, TheMotorTabsShowTheUnitsOfTheMotorsQuantities) {
+    struct Field {
+        UINT value;
+        const char* unit;
+    };
+    const struct {
+        long driveMode;
+        UINT tab;
+        std::vector<Field> fields;
+    } tabs[] = {
+        {3, 4184, {{41789, "A rms"}, {41772, "A rms"}, {41784, "Vrms/krpm"}, {41798, "ohms"}, {41801, "ohms"},
+                   {41792, "mH"}, {41795, "mH"}}},
+        {2, 4198, {{42911, "A rms"}, {42894, "A rms"}, {42914, "ohms"}, {42917, "ohms"}, {42956, "mH"},
+                   {42959, "mH"}, {42947, "mH"}, {42950, "mH"}}},
+    };
+    Open(REG_XOL4, 30);
+    Set("RkDrive.DriveMode", 3);
+    ASSERT_TRUE(Show(Node()));
+    Tab()->SelectLogicalPage(1);
+    for (const auto& t : tabs) {
+        SCOPED_TRACE(t.tab);
+        Set("RkDrive.DriveMode", t.driveMode);
+        EXPECT_EQ(Write(vmDriveEncoder::kDriveMode, t.driveMode), 1);
+        ASSERT_EQ(TabDialog(1), t.tab);
+        Tab()->SelectLogicalPage(1);
+        vkt::Pump();
+        for (const Field& f : t.fields) {
+            SCOPED_TRACE(f.value);
+            QWidget* value = plat::FindControl(pv.view.GetWindow(), static_cast<int>(f.value));
+            ASSERT_NE(value, nullptr);
+            QLabel* unit = UnitBeside(value);
+            ASSERT_NE(unit, nullptr) << "no unit beside the field";
+            EXPECT_EQ(unit->text().trimmed().toStdString(), f.unit);
+        }
+        Shot("hardware_drive_encoder_units_" + std::to_string(t.tab));
+    }
 }
 
 // Old revisions know one encoder type: validation leaves the project as it

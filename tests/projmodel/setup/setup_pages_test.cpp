@@ -29,6 +29,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QDir>
@@ -581,6 +582,78 @@ TEST_F(SetupPages, TheMotorPageBearsTheNamesTheAutoTuneStepsGive) {
     for (const std::string& name : named)
         EXPECT_TRUE(shown.contains(QString::fromStdString(name))) << name << " among " << shown.join(", ").toStdString();
 }
+
+// The motor's quantities show their units beside their fields, greyed
+// with them, the values read back from the drive (Feed B) as the settings,
+// and the printout names them after the numbers: currents in A rms,
+// resistances in ohms, inductances in mH, the back-EMF constant in
+// Vrms/krpm; the shunt resistor in ohms.
+struct MotorKind {
+    RegTypeEnum type;
+    int rev;
+    bool shunt;
+};
+
+class MotorUnitsOf : public SetupPages, public testing::WithParamInterface<MotorKind> {};
+
+TEST_P(MotorUnitsOf, EachMotorQuantityShowsAndPrintsItsUnit) {
+    // The field, its unit, and the printout's title and text of a new
+    // project's value (none for a value read back, which is not printed).
+    struct Field {
+        int value;
+        const char* unit;
+        const char* title;
+        const char* printed;
+    };
+    const Field motor[] = {
+        {42852, "A rms", "Peak Current", "0.00 A rms"},
+        {42809, "A rms", "Continuous Current Rating", "0.00 A rms"},
+        {42843, "Vrms/krpm", "Motor KE", "0.0 Vrms/krpm"},
+        {42846, "Vrms/krpm", "Motor Ke Feed B", nullptr},
+        {42861, "ohms", "Phase To Phase Resistance", "0.00 ohms"},
+        {42864, "ohms", "Phase To Phase Resistance Feed B", nullptr},
+        {42855, "mH", "Phase To Phase Inductance", "0.0 mH"},
+        {42858, "mH", "Phase To Phase Inductance Feed B", nullptr},
+    };
+    const Field shunt[] = {{40402, "ohms", "Shunt Resistance", "0 ohms"}};
+    ASSERT_NO_FATAL_FAILURE(Open(GetParam().type, GetParam().rev));
+    std::vector<std::pair<UAppNodeBase*, const Field*>> fields;
+    auto* motorNode = Child<UApp3KorMotor>();
+    ASSERT_NE(motorNode, nullptr);
+    for (const Field& f : motor) fields.emplace_back(motorNode, &f);
+    if (GetParam().shunt) {
+        auto* shuntNode = Child<UApp3Shunt>();
+        ASSERT_NE(shuntNode, nullptr);
+        for (const Field& f : shunt) fields.emplace_back(shuntNode, &f);
+    }
+    UAppNodeBase* shown = nullptr;
+    std::vector<std::string> printed;
+    for (const auto& [node, f] : fields) {
+        SCOPED_TRACE(f->title);
+        if (node != shown) {
+            ASSERT_TRUE(Show(node));
+            shown = node;
+            printed = Printed(node);
+        }
+        QWidget* value = plat::FindControl(pv.view.GetWindow(), f->value);
+        ASSERT_NE(value, nullptr);
+        QLabel* unit = UnitBeside(value);
+        ASSERT_NE(unit, nullptr) << "no unit beside the field";
+        EXPECT_EQ(unit->text().trimmed().toStdString(), f->unit);
+        // It greys with its field (the motor file's data is locked, the
+        // values read back are not).
+        EXPECT_EQ(unit->isEnabled(), value->isEnabled());
+        if (!f->printed) continue;
+        const auto title = std::find(printed.begin(), printed.end(), f->title);
+        ASSERT_TRUE(title != printed.end() && title + 1 != printed.end()) << "not printed";
+        EXPECT_EQ(*(title + 1), f->printed);
+    }
+    Shot("setup_motor_units_" + std::to_string(GetParam().type));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MotorUnitsOf,
+                         testing::Values(MotorKind{REG_KOR3, 28, false}, MotorKind{REG_KOR4EIP, 32, false},
+                                         MotorKind{REG_VYXP, 30, true}));
 
 TEST_F(SetupPages, DualLoopSwitchesTheMasterInputAndPrintsItsParameters) {
     Open(REG_KOR4EIP, 32);
