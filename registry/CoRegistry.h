@@ -328,6 +328,10 @@ public:
     // opened): what the calculations derive from other values then stands
     // as the file keeps it, typed over or not.
     bool ValuesFromFile() const { return m_valuesFromFile.load(); }
+    // How often the values were loaded whole, from a project file (binary or
+    // XML) or by an upload: a calculation whose result a page lets the user
+    // type over leaves it as loaded until what it derives it from changes.
+    unsigned ValuesLoaded() const { return m_valuesLoaded.load(); }
 
     // The XML parameter file (CoRegistryXml.cpp). Parsing never loads
     // anything from outside and refuses documents that declare entities.
@@ -756,6 +760,7 @@ private:
     std::vector<unsigned short> m_sysProgramInstances;
     bool m_archiveHeldValues = true;
     std::atomic<bool> m_valuesFromFile{false};
+    std::atomic<unsigned> m_valuesLoaded{0};
     std::vector<RegistryIdType> m_sysProgramTable{0x8400};
     CMutex m_userMutex;
     XRegistryCls m_xRegistry{this};

@@ -101,6 +101,8 @@ HRESULT CoRegistry::_Serialize(CArchive& archive) {
             m_archiveHeldValues = _HoldsEncodedGroups();
             if (!m_archiveHeldValues)
                 tqlTraceDlg::PostMsg("[CoRegistry::_Serialize] FYI: the file holds programs only, no parameter values");
+            else
+                ++m_valuesLoaded;
             guard.unlock();  // the motor check may show a dialog
             _FinishLoadWithMotorCheck("[CoRegistry::_Serialize] Verify motor.");
             result = S_OK;

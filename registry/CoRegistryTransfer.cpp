@@ -844,7 +844,10 @@ HRESULT CoRegistry::Upload(StatusWnd* progress) {
     SuspendPolling(0, "CoRegistry::Upload");
     m_pProgress = nullptr;
     _ResetUpdateFlags();
-    if (result == S_OK) m_bEditNotOnDevice = false;  // the project is what the device holds
+    if (result == S_OK) {
+        m_bEditNotOnDevice = false;  // the project is what the device holds
+        ++m_valuesLoaded;
+    }
     SetRegistryState(REGSTATE_CREATED);
     std::string messages;
     RegistryIdType all[MAX_REGISTRY_DEPTH] = {};

@@ -681,6 +681,7 @@ BOOL CoRegistry::_DecodeFile(const char* path, std::string& errors) {
         }
         ApplyFile(*this, file, header, variables.p, errors, 1);
         m_valuesFromFile = true;
+        ++m_valuesLoaded;
     } catch (const std::exception&) {
         // A file that can't be read as a whole fails the open: the registry
         // stays not created rather than half loaded.

@@ -360,6 +360,44 @@ void vmQdGraph::_RecomputeTrigger() {
 
 void vmQdGraph::_UpdateTriggerThreshold() { _RecomputeTrigger(); }
 
+bool vmQdGraph::_TakesThreshold() {
+    const WORD kind = _TriggerChannelKind();
+    return Known(kind) && kind != kInputLines && kind != kOutputLines && kind != kNone;
+}
+
+bool vmQdGraph::_ShowThresholdDecimals(long decimals) {
+    // A kind without a threshold leaves it at its places.
+    if (!_TakesThreshold() || m_nThresholdDecimals == decimals) return false;
+    m_nThresholdDecimals = decimals;
+    return true;
+}
+
+void vmQdGraph::_KeepThresholdShown(long before) {
+    const WORD channel = m_wTriggerChannel < kChannels ? m_wTriggerChannel : 0;
+    const long decimals = m_nChannelDecimals[channel];
+    TqlVariant stored;
+    if (before < 0 || decimals == before || !_TakesThreshold() ||
+        !_GetMyAttribute(TriggerThresholdUserUnit, ATTR_cvxValue, stored))
+        return;
+    const double was = NumberOf(stored, 0);
+    const double scaled = was * std::pow(10.0, static_cast<double>(decimals - before));
+    const double cut = std::trunc(scaled);
+    if (cut != scaled) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "The trigger threshold %.*f has more decimal places than the %ld the channel it triggers on "
+                      "holds: it is now %.*f.",
+                      static_cast<int>(before), was / std::pow(10.0, before), decimals, static_cast<int>(decimals),
+                      cut / std::pow(10.0, decimals));
+        OkBox(text, 0);
+    }
+    TqlVariant held(static_cast<long>(cut));
+    _SetMyAttribute(TriggerThresholdUserUnit, ATTR_cvxValue, held);
+    m_nThresholdDecimals = decimals;
+    _RecomputeTrigger();
+    _UpdateControl(kThreshold);
+}
+
 void vmQdGraph::_FullRefresh() {
     for (WORD ch = 0; ch < kChannels; ++ch) _SetChannelBitCount(ch);
     SetPageCount(static_cast<int>(ItemLong(kBufferSizeItem, kPages)));
@@ -385,6 +423,7 @@ int vmQdGraph::_UpdateControls() {
 int vmQdGraph::DialogLoaded(UINT dialogId) {
     if (dialogId == m_uiDialog) {
         m_bDialogLoaded = 1;
+        m_nThresholdDecimals = -1;
         // The stored trigger location first, so that the refresh writes back
         // what the project holds.
         _DecodeGraphTriggerLocation();
@@ -450,6 +489,7 @@ int vmQdGraph::ChangeOnlineStatus(UINT online) {
 
 int vmQdGraph::_CleanUpNode() {
     _KillOurTimer();
+    m_nThresholdDecimals = -1;
     _OnClose(TriggerState2);
     m_bDialogLoaded = 0;
     return 1;
@@ -473,7 +513,14 @@ int vmQdGraph::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& valu
     }
     switch (id) {
     case kBufferSize: return GetBufferSize(kBufferSizeItem, attribute, value);
-    case kThreshold: _GetMyAttribute(TriggerThresholdUserUnit, attribute, value); return 1;
+    case kThreshold:
+        if (attribute == ATTR_LSBDigits) {
+            const WORD channel = m_wTriggerChannel < kChannels ? m_wTriggerChannel : 0;
+            value = TqlVariant(m_nThresholdDecimals >= 0 ? m_nThresholdDecimals : static_cast<long>(m_nChannelDecimals[channel]));
+            return 1;
+        }
+        _GetMyAttribute(TriggerThresholdUserUnit, attribute, value);
+        return 1;
     case kSamplePeriodEdit:
         _GetMyAttribute(SamplePeriod, attribute, value);
         return 1;
@@ -521,9 +568,16 @@ int vmQdGraph::GetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& valu
 int vmQdGraph::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& value) {
     const bool isValue = attribute == ATTR_cvxValue;
     if (const int ch = ChannelOfControl(id); ch >= 0) {
+        const long before = m_nThresholdDecimals;
         _SetMyAttribute(static_cast<RegistryIdType>(Channel1 + ch), attribute, value);
-        _SetChannelKind(static_cast<WORD>(ch), attribute, value);
-        if (isValue) _FullRefresh();
+        // The page takes the kind the project holds: a refused entry leaves it.
+        TqlVariant kept;
+        if (isValue && _GetMyAttribute(static_cast<RegistryIdType>(Channel1 + ch), ATTR_cvxValue, kept))
+            _SetChannelKind(static_cast<WORD>(ch), attribute, kept);
+        if (isValue) {
+            _FullRefresh();
+            _KeepThresholdShown(before);
+        }
         return 1;
     }
     switch (id) {
@@ -544,9 +598,11 @@ int vmQdGraph::SetAttribute(UINT id, AttributeIdEnum attribute, TqlVariant& valu
     case kTriggerChannel1 + 2:
     case kTriggerChannel1 + 3:
         if (isValue) {
+            const long before = m_nThresholdDecimals;
             m_wTriggerChannel = static_cast<WORD>(id - kTriggerChannel1);
             _UpdateTriggerBitControls(m_wTriggerChannel);
             _EncodeGraphTriggerLocation();
+            _KeepThresholdShown(before);
         }
         return 1;
     case kTriggerBits: PickTriggerBit(attribute, value); return 1;

@@ -55,6 +55,20 @@ public:
     void _SetTriggerSource(WORD kind) override { m_wTriggerKind = kind; }
     WORD _GetTriggerSource() override { return m_wTriggerKind; }
     void _UpdateTriggerThreshold() override;
+    // The threshold's field takes its places from the page: the parameter
+    // keeps the stored number, so that a saved project holds it as stored
+    // (its channel's places, which the project keeps too, tell how it reads).
+    bool _ShowThresholdDecimals(long decimals) override;
+    // Whether the trigger channel's kind takes a threshold (input and output
+    // lines take a trigger bit, none and a kind the page does not know take
+    // nothing).
+    bool _TakesThreshold();
+    // After the user moved the trigger to another channel or changed the
+    // kind of its channel: the threshold, shown at `before` places until
+    // then, is held at the new channel's places so that it shows the number
+    // the user typed; a number the new places cannot hold is cut to them and
+    // a box says so.
+    void _KeepThresholdShown(long before);
     BOOL _ScaleValue(WORD channel, WORD kind, long sample, double& scaled) override;
     BOOL _ExtractRawValue(WORD channel, const DWORD& word, long& sample) override;
     BOOL _ComposeRawValue(WORD channel, const long& value, long& word) override;
@@ -97,4 +111,7 @@ private:
 protected:
     unsigned short m_nInputLines = 0;
     unsigned short m_nOutputLines = 0;
+    // The decimal places the threshold is shown and held at; -1 until the
+    // page has found them.
+    long m_nThresholdDecimals = -1;
 };

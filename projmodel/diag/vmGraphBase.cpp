@@ -457,17 +457,19 @@ void vmGraphBase::_RefreshSampleRate() {
     SetItemLocal(cvxSamplePeriod, TqlVariant(value));
 }
 
-void vmGraphBase::_SetTriggerLevelLSBDigits() {
-    const WORD channel = m_wTriggerChannel < kChannels ? m_wTriggerChannel : 0;
-    const long decimals = m_nChannelDecimals[channel];
+bool vmGraphBase::_ShowThresholdDecimals(long decimals) {
     TqlVariant digits;
     long current = -1;
     if (_GetMyAttribute(TriggerThresholdUserUnit, ATTR_LSBDigits, digits)) current = tqlv::ToLong(digits, -1);
-    if (current != decimals) {
-        TqlVariant v(decimals);
-        _SetMyAttribute(TriggerThresholdUserUnit, ATTR_LSBDigits, v);
-        _UpdateControl(_GetGraphControl(kThresholdUserUnit));
-    }
+    if (current == decimals) return false;
+    TqlVariant v(decimals);
+    _SetMyAttribute(TriggerThresholdUserUnit, ATTR_LSBDigits, v);
+    return true;
+}
+
+void vmGraphBase::_SetTriggerLevelLSBDigits() {
+    const WORD channel = m_wTriggerChannel < kChannels ? m_wTriggerChannel : 0;
+    if (_ShowThresholdDecimals(m_nChannelDecimals[channel])) _UpdateControl(_GetGraphControl(kThresholdUserUnit));
 }
 
 void vmGraphBase::_EncodeGraphTriggerLocation() {

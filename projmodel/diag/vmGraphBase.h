@@ -98,6 +98,8 @@ public:
     // Sends the capture settings; FALSE when the device did not take them.
     BOOL _DownloadGraphSettings();
     void _DisplaySampleRate();
+    // Gives the trigger threshold the decimal places of the channel it
+    // triggers on (_ShowThresholdDecimals) and shows it anew when they change.
     void _SetTriggerLevelLSBDigits();
     void _EncodeGraphTriggerLocation();
     void _DecodeGraphTriggerLocation();
@@ -136,6 +138,9 @@ public:
     virtual long _OnAttributeChange(AttributeIdEnum attr, DWORD cookie);
     virtual long _OnClose(DWORD cookie);
     virtual UINT _GetGraphControl(UINT id) { return id; }
+    // Gives the threshold's field its decimal places, as the threshold
+    // parameter's own unless the page answers for them; true when they changed.
+    virtual bool _ShowThresholdDecimals(long decimals);
     virtual void _SetTriggerMask(UINT mask);
     virtual void _GetTriggerMask(UINT& mask);
     virtual double _GetServoUpdatePeriod() = 0;

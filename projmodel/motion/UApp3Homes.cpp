@@ -76,6 +76,9 @@ const vmHome::Radio* vmHome::RadioOf(UINT id) {
 int vmHome::_FirstChangeMapping(UINT id) {
     IViewkit* control = GetControl(id);
     if (!control) return 0;
+    // Their texts are the template's, not the parameters' titles.
+    for (UINT shared : kSharedTexts)
+        if (id == shared) return 1;
     if (id == kLimitDistEnable || id == kReference || id == kInitiate || RadioOf(id)) {
         SetPublisherToCUApp(control, ATTR_cvxValue);
         if (id == kLimitDistEnable) SetChecked(id, ValueOf(id) != 0);

@@ -39,6 +39,10 @@ public:
     static constexpr UINT kOffsetSpecified = 44050, kOffsetCalculated = 44051;  // OffsetType 2 and 1
     static constexpr UINT kSensorAction2 = 44052, kSensorAction1 = 44053;       // OnSensorAction 2 and 1
     static constexpr UINT kInitiate = 44096, kSelector = 44118;
+    // The texts that say which settings are one for all homes (held once on
+    // the home object): the titles of the acceleration, limit distance and
+    // its switch and end position, and the caption of the radio buttons.
+    static constexpr UINT kSharedTexts[] = {41214, 41236, 41238, 41248, 44049};
     // The Online tab: the homes' readings, in every family.
     static constexpr UINT kOnline = 4326, kOnlineOption = 4326;
     static constexpr uint16_t kCompleteMask = 0xF;

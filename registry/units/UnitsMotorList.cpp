@@ -222,6 +222,12 @@ void UnitsMotorList::_WritePeakTorque(unsigned first) {
     short decimals = 0;
     if (_Read(first + 2, decimals, ATTR_cvxValue))
         for (int i = 0; i < decimals; ++i) torque *= 10;
+    const unsigned loads = _Registry().ValuesLoaded();
+    const bool loaded = loads != m_peakTorqueLoads;
+    m_peakTorqueLoads = loads;
+    const bool same = m_peakTorqueWritten && *m_peakTorqueWritten == torque;
+    m_peakTorqueWritten = torque;
+    if (loaded || same) return;
     _Write(first, torque, ATTR_cvxValue);
     _Write(first + 1, torque, ATTR_cvxValue);
 }

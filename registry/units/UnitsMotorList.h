@@ -3,6 +3,7 @@
 // works out the drive's currents, the selected motor's currents and speed,
 // and from them the maximum motor speed and the peak torque.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,11 @@ protected:
     // distance decimals.
     // Maximum motor speed in velocity units, capped at clamp.
     void _WriteMaxSpeed(unsigned first, double clamp);
-    // Peak torque (percent, times 10 per torque decimal) to both rows.
+    // Peak torque (percent, times 10 per torque decimal) to both rows, only
+    // when it differs from the one last written: the Torque page lets the
+    // user type over it, and a value typed, opened from a file or uploaded
+    // stays until the drive type, the motor or the torque decimals change
+    // it. The first run after the registry's values were loaded keeps them.
     void _WritePeakTorque(unsigned first);
     // Currents in hundredths of an ampere to the six rows from first (drive
     // continuous, drive peak, system continuous, system peak, motor
@@ -114,6 +119,10 @@ protected:
     bool _FirstInstance(int& value);
 
     int m_nDriveType = 1;
+    // The peak torque last written (or found loaded) and the registry's
+    // load count it was seen at.
+    std::optional<int> m_peakTorqueWritten;
+    unsigned m_peakTorqueLoads = 0;
     ULONG m_nLastCookie = 0;
     double m_dDriveContinuous = 0;
     double m_dDrivePeak = 0;

@@ -143,7 +143,9 @@ inline constexpr NotJudged kNotJudged[] = {
     {"Master Units: field 41548",
      "the filter enable the page serves itself: a change the page makes to it shows when the page is shown again"},
     {"Graph: field 47326", "the register-mapped chart's buffer share, worked out by the chart page when it is shown"},
-    {"Graph: field 47356", "the register-mapped chart's trigger threshold, whose decimals follow the channel it triggers on"},
+    {"Graph: field 47356",
+     "the register-mapped chart's trigger threshold, read at the places of the kind of channel it triggers on, which "
+     "the walk sets to kinds that take no threshold (its own test types it)"},
 };
 
 inline bool Judged(const std::string& where) {

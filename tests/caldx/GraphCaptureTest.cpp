@@ -502,5 +502,82 @@ TEST_F(RegisterMappedGraphCapture, RunArmsTheDrivesCaptureAndPlotFollowsTheJog) 
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
 }
 
+// The trigger threshold of the register-mapped Graph page, typed as a user
+// types it: on channel 1 at its kind's decimals (command velocity, two
+// places) 6.50 shows as 6.50 and is 6.50 rpm on the drive; a finer entry is
+// refused with a box naming it. The number typed stays when the trigger
+// moves to a channel of other places (bus voltage, one; following error,
+// four), also when the page is shown again and after File > Save, Close and
+// Open; one the new places cannot hold is cut to them with a box saying so.
+// A register-mapped family with user units and one without.
+TEST_F(RegisterMappedGraphCapture, TheTriggerThresholdShowsAndKeepsWhatIsTyped) {
+    constexpr int kThreshold = 47356, kKind1 = 47311, kTriggerOn1 = 46058;
+    const struct {
+        UINT kind;
+        const char* row;
+        const char* ext;
+    } kinds[] = {{VyxDoc::kTemplateVyxI, "Vyx-I Setup", ".vyx"}, {3323, "Ovm Setup", ".ex"}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.row);
+        StartedProgram started;
+        ASSERT_TRUE(started.Start("CaldxGraphThreshold-", QSize(1100, 800), home.File(std::string("threshold") + k.ext)));
+        QdMultiDocTemplate* tmpl = nullptr;
+        ZentarBaseDoc* made = nullptr;
+        ZentarView* view = nullptr;
+        ASSERT_TRUE(NewProjectShown(*started.app, k.kind, QString::fromLatin1(k.row), tmpl, made, view));
+        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Graph")));
+        ASSERT_NO_FATAL_FAILURE(TypeInto(view, kKind1, "0"));
+        ASSERT_NO_FATAL_FAILURE(TypeInto(view, kKind1 + 3, "11"));
+        ASSERT_NO_FATAL_FAILURE(Press(view, kTriggerOn1));
+        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(TypeInto(view, kThreshold, "6.50"));
+        EXPECT_TRUE(boxes.empty()) << AllBoxes();
+        EXPECT_EQ(ShownBy(view, kThreshold), "6.50");
+        // 6.50 rpm as the drive's velocity word: 6.5 * 2^31 / 13107.2.
+        EXPECT_EQ(ProjectValue(made->GetCoRegistry(), "Graph.TriggerThreshold"), 1064960) << ShownBy(view, kThreshold);
+        ASSERT_NO_FATAL_FAILURE(TypeInto(view, kThreshold, "6.505"));
+        ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+        EXPECT_NE(boxes[0].find("6.505"), std::string::npos) << AllBoxes();
+        EXPECT_EQ(ShownBy(view, kThreshold), "6.50");
+
+        // The trigger on channel 2 (one place), on a following error (four), back on a velocity.
+        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(Press(view, kTriggerOn1 + 1));
+        EXPECT_EQ(ShownBy(view, kThreshold), "6.5");
+        ASSERT_NO_FATAL_FAILURE(Press(view, kTriggerOn1));
+        ASSERT_NO_FATAL_FAILURE(TypeInto(view, kKind1, "4"));
+        EXPECT_EQ(ShownBy(view, kThreshold), "6.5000");
+        ASSERT_NO_FATAL_FAILURE(TypeInto(view, kKind1, "0"));
+        EXPECT_EQ(ShownBy(view, kThreshold), "6.50");
+        EXPECT_TRUE(boxes.empty()) << AllBoxes();
+        // 6.55 has no place on channel 2: cut to 6.5, and said.
+        ASSERT_NO_FATAL_FAILURE(TypeInto(view, kThreshold, "6.55"));
+        ASSERT_NO_FATAL_FAILURE(Press(view, kTriggerOn1 + 1));
+        ASSERT_EQ(boxes.size(), 1u) << AllBoxes();
+        EXPECT_NE(boxes[0].find("6.55"), std::string::npos) << AllBoxes();
+        EXPECT_NE(boxes[0].find("now 6.5."), std::string::npos) << AllBoxes();
+        EXPECT_EQ(ShownBy(view, kThreshold), "6.5");
+        ASSERT_NO_FATAL_FAILURE(Press(view, kTriggerOn1));
+        ASSERT_NO_FATAL_FAILURE(TypeInto(view, kThreshold, "6.50"));
+        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Setup")));
+        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Graph")));
+        EXPECT_EQ(ShownBy(view, kThreshold), "6.50") << "shown again";
+
+        ASSERT_TRUE(menus::Choose(started.frame, "&File", "&Save"));
+        ASSERT_TRUE(std::filesystem::exists(started.path)) << AllBoxes();
+        ASSERT_TRUE(menus::Choose(started.frame, "&File", "&Close"));
+        boxes.clear();
+        ZentarBaseDoc* opened = OpenedAgain(started.frame, tmpl);
+        ASSERT_NE(opened, nullptr) << AllBoxes();
+        EXPECT_TRUE(boxes.empty()) << AllBoxes();
+        auto* again = dynamic_cast<ZentarView*>(opened->GetFirstView());
+        ASSERT_NE(again, nullptr);
+        ASSERT_TRUE(hands::ClickNode(again, QStringLiteral("Graph")));
+        EXPECT_EQ(ShownBy(again, kThreshold), "6.50") << "after Open";
+        EXPECT_EQ(ProjectValue(opened->GetCoRegistry(), "Graph.TriggerThreshold"), 1064960) << "after Open";
+        EXPECT_FALSE(opened->IsProjectModified()) << "a project just opened";
+    }
+}
+
 }  // namespace
 }  // namespace graphcapture

@@ -147,6 +147,73 @@ TEST_F(OutOfRange, AKor3ProjectFileWithAValueOutsideItsRangeOpensWithTheDefaultA
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
 }
 
+// The Torque page's Peak Torque of a Kor-3 project, which the drive and
+// motor fill in, typed over as a user does: the project keeps the typed value
+// through File > Save, Close and Open, Device > Download sends it to the
+// drive, going online leaves it, and Device > Upload Drive into a new project
+// brings it back; the page shows it each time.
+TEST_F(OutOfRange, AKor3PeakTorqueTypedOverTheMotorsIsKeptThroughSaveOpenDownloadAndUpload) {
+    ASSERT_TRUE(sim.Cmd(R"({"cmd":"kor3"})"));
+    StartedProgram started;
+    ASSERT_TRUE(started.Start("CaldxPeakTorque-", QSize(1100, 800), home.File("peak.kor3")));
+    AServerApp& app = *started.app;
+    MainFrame* frame = started.frame;
+    QdMultiDocTemplate* kor3 = FindTemplate(app, 3290);
+    ASSERT_NE(kor3, nullptr);
+    ZentarBaseDoc* made = NewKor3ForTheDrive(app);
+    ASSERT_NE(made, nullptr);
+    const char* const item = "MotorAxis.cvxPeakTorque";
+    // What the page shows of the value, read again from a page shown anew.
+    auto pageShows = [](ZentarBaseDoc* doc) {
+        ZentarView* view = ViewOf(doc);
+        if (!view || !hands::ClickNode(view, QStringLiteral("Setup")) || !hands::ClickNode(view, QStringLiteral("Torque")))
+            return std::string("(no Torque page)");
+        QLineEdit* field = hands::Field(view, QStringLiteral("Peak Torque"));
+        return field ? field->text().trimmed().toStdString() : std::string("(no field)");
+    };
+    ZentarView* view = ViewOf(made);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Torque")));
+    QLineEdit* field = hands::Field(view, QStringLiteral("Peak Torque"));
+    ASSERT_NE(field, nullptr);
+    const std::string motors = field->text().trimmed().toStdString();
+    const QString typed = motors == "200" || motors.rfind("200.", 0) == 0 ? QStringLiteral("180") : QStringLiteral("200");
+    boxes.clear();
+    hands::Type(field, typed);
+    EXPECT_TRUE(boxes.empty()) << AllBoxes();
+    const std::string shown = field->text().trimmed().toStdString();
+    ASSERT_EQ(std::stod(shown), typed.toDouble()) << "typed " << typed.toStdString() << ", shown " << shown;
+    const int64_t kept = roundtrip::ProjectValue(made->GetCoRegistry(), item);
+    ASSERT_EQ(pageShows(made), shown);
+
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Save"));
+    ASSERT_TRUE(std::filesystem::exists(started.path)) << AllBoxes();
+    ASSERT_TRUE(menus::Choose(frame, "&File", "&Close"));
+    ZentarBaseDoc* opened = OpenedAgain(frame, kor3);
+    ASSERT_NE(opened, nullptr) << AllBoxes();
+    EXPECT_EQ(roundtrip::ProjectValue(opened->GetCoRegistry(), item), kept) << "after Open";
+    EXPECT_EQ(pageShows(opened), shown) << "after Open";
+    EXPECT_FALSE(opened->IsProjectModified()) << "a project just opened";
+
+    ASSERT_NO_FATAL_FAILURE(DownloadThroughTheMenu(frame, *opened));
+    EXPECT_EQ(DriveHolds(opened, item), kept) << AllBoxes();
+    EXPECT_EQ(roundtrip::ProjectValue(opened->GetCoRegistry(), item), kept) << "online";
+    EXPECT_EQ(pageShows(opened), shown) << "online";
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+    ASSERT_FALSE(opened->IsConnected());
+
+    // A new project takes the drive's project by Upload.
+    ZentarBaseDoc* copy = NewProjectThroughMenu(app, kor3, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*copy));
+    ASSERT_NE(roundtrip::ProjectValue(copy->GetCoRegistry(), item), kept);
+    PickFirstScannedDevice(nullptr, nullptr);
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "U&pload Drive"));
+    ASSERT_TRUE(copy->IsConnected()) << AllBoxes();
+    EXPECT_EQ(roundtrip::ProjectValue(copy->GetCoRegistry(), item), kept) << "after Upload " << AllBoxes();
+    EXPECT_EQ(pageShows(copy), shown) << "after Upload";
+    ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
+}
+
 // A register-mapped project's XML file with values outside their ranges
 // (a Modbus Id of 300 and a capture buffer of 100 pages, 1 to 64) opens
 // with a box naming both; the project keeps the defaults.

@@ -42,6 +42,7 @@
 #include "zentar/family/VyxDoc.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -54,6 +55,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -532,6 +534,51 @@ TEST_P(PageLayout, LabelsGreyWithTheirFieldsAndTheHomeOffsetTypeShowsOnce) {
     EXPECT_TRUE(specified->isChecked()) << "the offset type clicked was not kept";
     EXPECT_TRUE(hands::Field(view, QStringLiteral("Specified Offset"))->isEnabled());
     EXPECT_TRUE(boxes.Shown().empty()) << boxes.Shown().front().text;
+}
+
+// A home's page of a module project says which of its settings are one for
+// all eight homes (the data hold them once, on the home object): the
+// acceleration, the limit distance and its switch and the end position are
+// titled "(all homes)" beside their fields, and a caption stands over the
+// radio buttons of the offset type and the action on the sensor. Each text
+// is shown whole, on every home's page: its label is as wide and as high as
+// its text needs and lies within the page.
+TEST_P(PageLayout, AHomesPageSaysWhichSettingsAreOneForAllHomesInFull) {
+    MainFrame* frame = Start();
+    ASSERT_NE(frame, nullptr);
+    ZentarView* view = NewProjectShown(3290, QStringLiteral("Kor-3 Setup"));
+    ASSERT_NE(view, nullptr);
+    const struct {
+        const char* text;
+        bool titlesField;
+    } shared[] = {{"Accel (all homes)", true},
+                  {"Limit Dist (all homes)", true},
+                  {"Limit Dist Enable (all homes)", false},
+                  {"End Posn (all homes)", true},
+                  {"Offset and sensor action (all homes):", false}};
+    for (const char* home : {"Home #0", "Home #6"}) {
+        SCOPED_TRACE(home);
+        QWidget* page = ClickedPage(view, QString::fromLatin1(home));
+        ASSERT_NE(page, nullptr);
+        for (const auto& s : shared) {
+            SCOPED_TRACE(s.text);
+            QLabel* shown = nullptr;
+            for (QLabel* l : page->findChildren<QLabel*>())
+                if (l->isVisibleTo(page) && l->text() == QLatin1String(s.text)) shown = l;
+            ASSERT_NE(shown, nullptr) << ShownTexts(page).join(", ").toStdString();
+            const QFontMetrics metrics = shown->fontMetrics();
+            EXPECT_GE(shown->contentsRect().width(), metrics.horizontalAdvance(shown->text()));
+            EXPECT_GE(shown->contentsRect().height(), metrics.height());
+            const QRect at = InPage(shown, page);
+            EXPECT_TRUE(page->rect().contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+            if (s.titlesField) EXPECT_NE(hands::Field(view, QString::fromLatin1(s.text)), nullptr);
+        }
+    }
+    if (const char* dir = std::getenv("CALDX_SHOT_DIR")) {
+        std::filesystem::create_directories(dir);
+        frame->grab().save(QString::fromStdString(std::string(dir) + "/home-page-" + std::to_string(GetParam().width()) +
+                                                  ".png"));
+    }
 }
 
 // An option-module project's Motor tab says the motor is defined within the
