@@ -47,6 +47,22 @@ public:
         CTransportLayer& m_t;
     };
 
+    // What ended an exchange with the device that failed: the line (no
+    // answer, the port or socket gone), the device's refusal (a Modbus
+    // exception reply) or an answer that was not the one asked for (a wrong
+    // size, id or function, a garbled frame). The detail names it for a
+    // person, for example "exception 2, illegal data address".
+    enum class StreamFault { None, Lost, Refused, WrongAnswer };
+    struct StreamFailure {
+        StreamFault fault = StreamFault::None;
+        std::string detail;
+    };
+
+    // The failure an exchange's result code tells (0: none).
+    static StreamFailure FailureOfCode(WORD code);
+    // The name of a result code in the trace ("ERR_TIMEOUT").
+    static const char* ResultCodeName(WORD code);
+
     CTransportLayer();
     ~CTransportLayer() override;
 

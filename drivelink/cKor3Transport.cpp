@@ -18,32 +18,6 @@ void SleepMs(long ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-const char* CodeName(WORD code) {
-    switch (code) {
-        case 11: return "ERR_LOCK_TIME_OUT";
-        case 9: return "ERR_RD_PORT";
-        case 10: return "ERR_NOT_INT";
-        case 8: return "ERR_WR_PORT";
-        case 3: return "ERR_CRC";
-        case 2: return "ERR_INV_RESP";
-        case 1: return "ERR_TIMEOUT";
-        case 1000: return "ERR_BUFFER_OVERFLOW";
-        case 1001: return "ERR_SOCKET_ERROR";
-        case 1002: return "ERR_WR_SOCK_ERROR";
-        case 1003: return "ERR_RD_SOCK_ERROR";
-        case 1004: return "ERR_SOCK_NOT_CONNECTED";
-        case 0x8001: return "ERR_ILLEGAL_FUNCTION_CODE";
-        case 0x8002: return "ERR_ILLEGAL_ADDRESS";
-        case 0x8003: return "ERR_ILLEGAL DATA VALUE";
-        case 0x8004: return "ERR_SERVER_FAILURE";
-        case 0x8005: return "ERR_ACK_NO_RESPONSE";
-        case 0x8006: return "ERR_SERVER_BUSY";
-        case 0x800A: return "ERR_GATEWAY_NOT_AVAIL";
-        case 0x800B: return "ERR_GATEWAY_TO_PROBLEM";
-        default: return "ERR_ Unknown";
-    }
-}
-
 // The warm start of the option module: two fixed stream messages.
 const std::vector<BYTE> kWarmStartCommand = {0x50, 0x12, 0x20, 0x0B, 0x00, 0x05, 0x00, 0x01};
 const std::vector<BYTE> kWarmStartPoll = {0x50, 0x06, 0x21, 0xB3, 0x00, 0x04};
@@ -325,7 +299,7 @@ void cKor3Transport::WriteParameter(UINT modbusId, UINT slot, BYTE menu, BYTE pa
         reply.clear();
         length = 0;
         WORD code = GetModbus()->TxRxMessage(request, 16, reply, kCmpReplyCapacity, &length);
-        if (code != 0) tqlTraceDlg::PostMsg("[cKor3Transport::WriteParameter] %s", CodeName(code));
+        if (code != 0) tqlTraceDlg::PostMsg("[cKor3Transport::WriteParameter] %s", ResultCodeName(code));
         return code;
     };
     if (!_RunWithRetries(ctx, detail, noConnection, exchange))
@@ -528,29 +502,6 @@ bool cKor3Transport::_TakeRestartAnswer(const MbModbus::Ahead& restart) {
 void cKor3Transport::_KeepStreamFault(StreamFault fault, std::string detail) {
     m_eStreamFault = static_cast<int>(fault);
     m_strStreamFault = std::move(detail);
-}
-
-cKor3Transport::StreamFailure cKor3Transport::FailureOfCode(WORD code) {
-    // A Modbus exception reply: the device answered and refused.
-    static const struct {
-        WORD code;
-        const char* name;
-    } kExceptions[] = {{0x8001, "illegal function"},     {0x8002, "illegal data address"},
-                       {0x8003, "illegal data value"},   {0x8004, "server device failure"},
-                       {0x8005, "acknowledge"},          {0x8006, "server device busy"},
-                       {0x800A, "gateway path unavailable"}};
-    for (const auto& e : kExceptions)
-        if (e.code == code) {
-            char text[80];
-            std::snprintf(text, sizeof text, "exception %u, %s", static_cast<unsigned>(code & 0xFF), e.name);
-            return {StreamFault::Refused, text};
-        }
-    switch (code) {
-        case 0: return {};
-        case 2: return {StreamFault::WrongAnswer, "reply: it answers another request"};
-        case 3: return {StreamFault::WrongAnswer, "check sum: the reply came garbled"};
-        default: return {StreamFault::Lost, CodeName(code)};
-    }
 }
 
 void cKor3Transport::_KeepStreamFault(WORD code) {

@@ -54,19 +54,9 @@ public:
 
     // Registry stream messages.
     HRESULT SendRegistryPacket(const std::vector<BYTE>& message, std::vector<BYTE>& reply);
-    // What ended the calling thread's last registry message that failed: the
-    // line (no answer, the port or socket gone), the device's refusal (a
-    // Modbus exception reply) or an answer that was not the one asked for
-    // (a wrong size or block id, a garbled frame). The detail names it for
-    // a person, for example "exception 2, illegal data address".
-    enum class StreamFault { None, Lost, Refused, WrongAnswer };
-    struct StreamFailure {
-        StreamFault fault = StreamFault::None;
-        std::string detail;
-    };
+    // What ended the calling thread's last registry message that failed
+    // (StreamFault): a wrong size or block id is a wrong answer.
     StreamFailure LastStreamFailure() const { return {static_cast<StreamFault>(m_eStreamFault.Get()), m_strStreamFault}; }
-    // The failure an exchange's result code tells (0: none).
-    static StreamFailure FailureOfCode(WORD code);
     BOOL ResetStreamIds();
     // The same restart, left out while the numbering is known in step: the
     // last message on this connection had its whole reply, in step, and no

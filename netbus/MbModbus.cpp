@@ -164,6 +164,28 @@ void MbModbus::Serialize(CArchive& ar) {
 
 // ------------------------------------------------------------ the exchange
 
+namespace {
+// What is wrong with a whole reply that does not answer the request: the
+// unit that answered, the function, the size, in that order.
+std::string WrongReplyText(const std::vector<BYTE>& request, const std::vector<BYTE>& reply, WORD actual, WORD due) {
+    char text[96];
+    const bool read = request.size() > 1 && request[1] >= 1 && request[1] <= 4;
+    if (actual >= 1 && !reply.empty() && !request.empty() && reply[0] != request[0])
+        std::snprintf(text, sizeof text, "Modbus Id: %u to a request for %u", reply[0], request[0]);
+    else if (actual >= 2 && reply.size() > 1 && request.size() > 1 && reply[1] != request[1])
+        std::snprintf(text, sizeof text, "function: %u to a request of function %u", reply[1], request[1]);
+    else if (actual != due)
+        std::snprintf(text, sizeof text, "size: %u bytes where %u were due", static_cast<unsigned>(actual),
+                      static_cast<unsigned>(due));
+    else if (read && due >= 3 && reply.size() > 2 && reply[2] != due - 3)
+        std::snprintf(text, sizeof text, "size: its byte count says %u bytes where %u were due", reply[2],
+                      static_cast<unsigned>(due - 3));
+    else
+        std::snprintf(text, sizeof text, "reply: it answers another request");
+    return text;
+}
+}  // namespace
+
 template <class Check>
 WORD MbModbus::Exchange(std::vector<BYTE>& request, std::vector<BYTE>& reply, WORD replyLength, Check check) {
     WORD result = 0;
@@ -174,8 +196,12 @@ WORD MbModbus::Exchange(std::vector<BYTE>& request, std::vector<BYTE>& reply, WO
     do {
         reply.assign(replyLength, 0);
         WORD actual = replyLength;
+        m_wrongReply = std::string();
         result = TxRxMessage(request, queryLength, reply, replyLength, &actual);
-        if (result == 0 && !check(reply, actual)) result = MB_RESULT_INVALID_RESPONSE;
+        if (result == 0 && !check(reply, actual)) {
+            result = MB_RESULT_INVALID_RESPONSE;
+            m_wrongReply = WrongReplyText(request, reply, actual, replyLength);
+        }
         ++attempt;
     } while (CountRetries(attempt, result));
     return result;

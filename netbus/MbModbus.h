@@ -4,6 +4,7 @@
 #pragma once
 #include "netbus/MbPerformanceCounter.h"
 #include "platform/archive.h"
+#include "platform/perthread.h"
 #include "platform/wintypes.h"
 
 #include <atomic>
@@ -157,6 +158,12 @@ public:
     BOOL IsScanning() const { return m_scanning; }
     int GetRetriesExecuted() const { return m_retriesExecuted; }
     void ClearRetriesExecuted() { m_retriesExecuted = 0; }
+    // What was wrong with the calling thread's last reply that came whole
+    // but did not answer its request (result 2), for a person: "Modbus Id:
+    // 3 to a request for 1", "function: 4 to a request of function 3",
+    // "size: 5 bytes where 8 were due"; empty when the last exchange had no
+    // such reply.
+    std::string LastWrongReply() const { return m_wrongReply.Get(); }
     void ClearRecoverLevel() { m_recoverLevel = 0; }
     int GetRecoverLevel() const { return m_recoverLevel; }
     // Re-entrant for the holding thread.
@@ -207,4 +214,5 @@ private:
     WORD m_retries = 1;
     DWORD m_lockTimeout = 1000;
     BOOL m_exceptionEnabled = FALSE;
+    plat::PerThread<std::string> m_wrongReply;
 };

@@ -155,7 +155,7 @@ BOOL ZentarBaseDoc::Download() {
     if (!_RangesAllowDownload()) return FALSE;
     m_downloadFromSaved = !IsProjectModified();
     m_pRegistry->SetSuppressGoOffline(0);
-    if (auto* stream = dynamic_cast<cKor3Stream*>(m_pStream)) stream->ClearLinkFailure();
+    if (m_pStream) m_pStream->ClearLinkFailure();
     BOOL result = FALSE;
     CDWordArray addresses;
     std::unique_ptr<StatusWnd> progress;
@@ -512,17 +512,16 @@ BOOL ZentarBaseDoc::Download() {
 
 void ZentarBaseDoc::_ThrowTransferFailure(bool download) const {
     const UINT problem = download ? 14182 : 14184, solution = download ? 14183 : 14185;
-    auto* stream = dynamic_cast<cKor3Stream*>(m_pStream);
-    const cKor3Transport::StreamFailure failure = stream ? stream->LastLinkFailure() : cKor3Transport::StreamFailure{};
+    const CTransportLayer::StreamFailure failure = m_pStream ? m_pStream->LastLinkFailure() : CTransportLayer::StreamFailure{};
     // A line that went, or a failure that no answer of the device explains:
     // the device was disconnected.
     const std::string what = download ? "download" : "upload";
     std::string text;
     const char* hint = nullptr;
-    if (failure.fault == cKor3Transport::StreamFault::Refused) {
+    if (failure.fault == CTransportLayer::StreamFault::Refused) {
         text = "The device refused the " + what + " (" + failure.detail + ").";
         hint = "Check that the project is meant for this drive and its firmware, then try again.";
-    } else if (failure.fault == cKor3Transport::StreamFault::WrongAnswer) {
+    } else if (failure.fault == CTransportLayer::StreamFault::WrongAnswer) {
         text = "During the " + what + " the device answered with a wrong " + failure.detail + ".";
         hint = "Check that no other device answers at the drive's address and that the line is sound, then try again.";
     } else {

@@ -11,7 +11,6 @@
 #include "trace/tqlTraceDlg.h"
 #include "zentar/VariantValue.h"
 #include "zentar/ZentarBaseDoc.h"
-#include "zentar/cKor3Stream.h"
 #include "zentar/ZentarTransferTrace.h"
 #include "zentar/cBaseStream.h"
 
@@ -71,12 +70,12 @@ BOOL ZentarBaseDoc::GetDeviceInfo(DWORD address, DevInfo& info) {
         tqlTraceDlg::PostMsgWithFilter(TRACE_DOWNLOAD_UPLOAD, "[ZentarBaseDoc::GetDeviceInfo] %s", e.what());
         // A device that answered the read, but not with its identity, is
         // not told as lost by the transfer that asked.
-        if (auto* stream = dynamic_cast<cKor3Stream*>(m_pStream)) {
-            const cKor3Transport::StreamFailure failure =
-                cKor3Transport::FailureOfCode(m_pStream->m_pTransport->LastIdentityResult());
-            if (failure.fault == cKor3Transport::StreamFault::Refused ||
-                failure.fault == cKor3Transport::StreamFault::WrongAnswer)
-                stream->KeepLinkFailure(failure);
+        if (m_pStream && m_pStream->m_pTransport) {
+            const CTransportLayer::StreamFailure failure =
+                CTransportLayer::FailureOfCode(m_pStream->m_pTransport->LastIdentityResult());
+            if (failure.fault == CTransportLayer::StreamFault::Refused ||
+                failure.fault == CTransportLayer::StreamFault::WrongAnswer)
+                m_pStream->KeepLinkFailure(failure);
         }
         return FALSE;
     }

@@ -21,7 +21,6 @@
 #include "zentar/ZentarBaseDoc.h"
 #include "zentar/ZentarTransferTrace.h"
 #include "zentar/cBaseStream.h"
-#include "zentar/cKor3Stream.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -191,7 +190,7 @@ BOOL ZentarBaseDoc::Upload(StatusWnd& progress, const CDWordArray& addresses, BO
     }
     TransferScope transfer(*this);
     if (!transfer.Acquired()) return FALSE;
-    if (auto* stream = dynamic_cast<cKor3Stream*>(m_pStream)) stream->ClearLinkFailure();
+    if (m_pStream) m_pStream->ClearLinkFailure();
     std::unique_ptr<PollingSuspension> polling;
     bool tracing = false;
     const auto show = [&](const std::string& text) { progress.SetMessage(text); };

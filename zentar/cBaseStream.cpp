@@ -413,6 +413,20 @@ void cBaseStream::OnGoOffline(WPARAM, LPARAM) {
     _SetEvent(WM_STREAM_GO_OFFLINE);
 }
 
+void cBaseStream::_KeepLinkFailure(CTransportLayer::StreamFailure failure) {
+    std::lock_guard<std::mutex> lock(m_failureLock);
+    // The first failure is what ended the transfer: the requests that fail
+    // after it (the line closed because of it) tell nothing of their own.
+    if (failure.fault != CTransportLayer::StreamFault::None && m_linkFailure.fault != CTransportLayer::StreamFault::None)
+        return;
+    m_linkFailure = std::move(failure);
+}
+
+CTransportLayer::StreamFailure cBaseStream::LastLinkFailure() const {
+    std::lock_guard<std::mutex> lock(m_failureLock);
+    return m_linkFailure;
+}
+
 void cBaseStream::_ReportLineFailure(const std::string& message, unsigned connection) {
     if (connection != m_connection.load()) {
         tqlTraceDlg::PostMsg("[cBaseStream::_ReportLineFailure] A connection closed since: %s", message.c_str());

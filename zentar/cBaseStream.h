@@ -193,9 +193,20 @@ public:
     // Not owned; set by the document before any traffic.
     std::atomic<IRegistryIO*> m_pRegistryIO{nullptr};
 
+    // What ended the first request that failed on this stream since
+    // ClearLinkFailure (the line, the device's refusal or a wrong answer),
+    // as the stream's transport told it; None until one fails. A transfer
+    // clears it first and words its failure by it.
+    CTransportLayer::StreamFailure LastLinkFailure() const;
+    void ClearLinkFailure() { _KeepLinkFailure({}); }
+    // What ended a read outside the stream's requests (the identity block).
+    void KeepLinkFailure(CTransportLayer::StreamFailure failure) { _KeepLinkFailure(std::move(failure)); }
+
 protected:
     // The subclass hands over the transport the stream owns.
     explicit cBaseStream(std::unique_ptr<CTransportLayer> transport);
+    // Written on the stream thread, read by the document.
+    void _KeepLinkFailure(CTransportLayer::StreamFailure failure);
 
     // Holds one use of the stream by a caller from another thread; false
     // once the stream is ending.
@@ -266,6 +277,8 @@ protected:
     OutBuffer m_out;
 
 private:
+    mutable std::mutex m_failureLock;
+    CTransportLayer::StreamFailure m_linkFailure;
     class XStreamIOCls : public IStreamIO {
     public:
         explicit XStreamIOCls(cBaseStream& s) : m_s(s) {}

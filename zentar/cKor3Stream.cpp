@@ -115,18 +115,6 @@ int cKor3Stream::_TransmitMsg(const std::vector<BYTE>& packet, int* status) {
     return *status;
 }
 
-void cKor3Stream::_KeepLinkFailure(cKor3Transport::StreamFailure failure) {
-    std::lock_guard<std::mutex> lock(m_failureLock);
-    m_linkFailure = std::move(failure);
-}
-
-cKor3Transport::StreamFailure cKor3Stream::LastLinkFailure() const {
-    std::lock_guard<std::mutex> lock(m_failureLock);
-    return m_linkFailure;
-}
-
-void cKor3Stream::ClearLinkFailure() { _KeepLinkFailure({}); }
-
 int cKor3Stream::ReadParameter(BYTE menu, BYTE parameter, int* type, int* value) {
     if (!_CmpUsable()) return -1;
     return _ReadParameterWithThread(menu, parameter, type, value);

@@ -41,14 +41,6 @@ public:
 
     int _ReadParameterWithThread(BYTE menu, BYTE parameter, int* type, int* value);
 
-    // What ended the last registry message that failed on this stream, as
-    // the transport tells it (a lost line when it tells nothing); None
-    // until one fails after ClearLinkFailure.
-    cKor3Transport::StreamFailure LastLinkFailure() const;
-    void ClearLinkFailure();
-    // What ended a read outside the registry stream (the identity block).
-    void KeepLinkFailure(cKor3Transport::StreamFailure failure) { _KeepLinkFailure(std::move(failure)); }
-
 protected:
     int _TransmitMsg(const std::vector<BYTE>& packet, int* status);
     cKor3Transport& _Transport() { return static_cast<cKor3Transport&>(*m_pTransport); }
@@ -56,9 +48,5 @@ protected:
 
 private:
     void _Resync(bool unlessInStep);
-    void _KeepLinkFailure(cKor3Transport::StreamFailure failure);
     const DWORD m_readWaitMs;
-    // Written on the stream thread, read by the document.
-    mutable std::mutex m_failureLock;
-    cKor3Transport::StreamFailure m_linkFailure;
 };

@@ -136,6 +136,7 @@ WORD cQdStream::_CallWithRetries(const std::function<WORD(MbModbus&)>& call) {
             CTransportLayer::ModbusUse use(*m_pTransport);
             MbModbus* master = m_pTransport->GetModbus();
             result = master ? call(*master) : static_cast<WORD>(MB_RESULT_PORT_NOT_OPENED);
+            m_wrongReply = master && result == MB_RESULT_INVALID_RESPONSE ? master->LastWrongReply() : std::string();
         }
         if (!IsLineFailure(result)) break;
         if (left == 0 || _IsEnding()) {
@@ -292,6 +293,19 @@ int cQdStream::_ProcessRegistryPacket(cQdStream_Packet& packet) {
     }
 
     if (result != 0) {
+        // What the transfer that sent this request tells the user: the
+        // device refused it, answered wrongly or was not reached.
+        CTransportLayer::StreamFailure failure = CTransportLayer::FailureOfCode(result);
+        if (result == kGatewayUnavailable || result == kGatewayTargetSilent) {
+            failure = {CTransportLayer::StreamFault::Lost, _ResultText(result)};
+        } else if (result > MB_RESULT_EXCEPTION_BASE) {
+            if (failure.fault != CTransportLayer::StreamFault::Refused)
+                failure = {CTransportLayer::StreamFault::Refused,
+                           ddf::Printf("exception %u", static_cast<unsigned>(result & 0xFF))};
+        } else if (result == MB_RESULT_INVALID_RESPONSE && !m_wrongReply.empty()) {
+            failure.detail = m_wrongReply;
+        }
+        if (connection == _Connection()) _KeepLinkFailure(failure);
         std::string message;
         auto lineFailure = [&](const std::string& m) {
             tqlTraceDlg::PostMsg("[cQdStream::_ProcessRegistryPacket] Error: %s", m.c_str());

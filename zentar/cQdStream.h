@@ -71,4 +71,6 @@ protected:
 
     std::vector<WORD> m_registers;
     cQdStream_Packet m_packet;
+    // What was wrong with the last reply the master refused (stream thread).
+    std::string m_wrongReply;
 };

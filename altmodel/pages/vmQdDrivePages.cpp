@@ -149,6 +149,18 @@ int vmQdStatus::_UpdateControls() {
     return 1;
 }
 
+int vmQdStatus::_FirstChangeMapping(UINT id) {
+    if (id == kDriveFirmwareRevision) {
+        const SvcDbItemStruct* record = _LookupControl(id);
+        RegistryIdType address[5] = {};
+        if (record && record->kind == 1 && record->attribute == ATTR_cvxValue &&
+            ConvertedAddress(*record, m_nInstance, address) &&
+            m_revisions.Bind(GetControl(id), DrivePageType(GetUappNode()), address, PublisherOf(address)))
+            return 1;
+    }
+    return vmQdPage::_FirstChangeMapping(id);
+}
+
 int vmQdStatus::ChangeOnlineStatus(UINT online) {
     if (!m_bDialogLoaded) return 0;
     // The status values are polled only while the page is shown online.

@@ -6,6 +6,7 @@
 // polled while the page is shown online).
 #pragma once
 #include "altmodel/pages/vmQdPage.h"
+#include "projmodel/diag/RevisionSource.h"
 
 #include <memory>
 
@@ -59,6 +60,8 @@ class vmQdStatus : public vmQdPage {
 public:
     static constexpr UINT kDialog = 4414;
     static constexpr UINT kShuntNote = 46152;
+    // The drive's firmware revision on the Information tab.
+    static constexpr UINT kDriveFirmwareRevision = 47800;
 
     vmQdStatus(UINT dialog, UAppNodeBase* node, CSoftView* view, HINSTANCE resources);
     ~vmQdStatus() override;
@@ -68,6 +71,8 @@ public:
     int GetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int SetAttribute(UINT controlId, AttributeIdEnum attribute, TqlVariant& value) override;
     int _UpdateControls() override;
+    // The firmware revision reads as the scanner names it ("A1").
+    int _FirstChangeMapping(UINT controlId) override;
     using vmQdPage::GetAttribute;
     using vmQdPage::SetAttribute;
     // Whether the drive's status values are polled for the page.
@@ -79,4 +84,5 @@ protected:
 
 private:
     std::unique_ptr<calcQdStatus> m_status;
+    diag::RevisionSources m_revisions;
 };

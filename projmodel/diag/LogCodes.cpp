@@ -324,10 +324,13 @@ std::string TripText(unsigned short code) {
 namespace diag {
 
 // Derived: the description data give these items no text form; the drives
-// fill them with the identification block's high word.
+// fill them with the identification block's high word. So do the
+// register-mapped drives (types 10 to 15, 18 and 19), whose firmware
+// revision the scanner names from the same block.
 bool HoldsRevisionCharacters(int t, const RegistryIdType* a) {
     constexpr RegistryIdType kProductRevInfo = 0x5022, kDriveRevision = 0x210A, kModuleRevision = 0x2141;
-    const bool family = (t >= 1 && t <= 6) || t == 8 || t == 9 || t == 16 || t == 17 || t == 20;
+    const bool family = (t >= 1 && t <= 6) || t == 8 || t == 9 || t == 16 || t == 17 || t == 20 ||
+                        (t >= 10 && t <= 15) || t == 18 || t == 19;
     return family && a && a[0] == kProductRevInfo && (a[1] == kDriveRevision || a[1] == kModuleRevision) &&
            a[2] == 0;
 }

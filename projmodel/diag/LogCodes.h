@@ -42,8 +42,9 @@ inline int DriveFaultHelpId(int code) { return HelpIdOf(DriveFaultHelpTopics, co
 // Whether the item at address, in a project of that registry type, holds a
 // firmware revision's two characters as a number (the identity's high word:
 // 16689 is "A1"): the drive's and the module's revision of the module
-// families and the Vyx-P drives' revision. The option module's revisions
-// are firmware words (106 is 1.06) and are none of them.
+// families, the Vyx-P drives' and the register-mapped drives' revision.
+// The option module's revisions are firmware words (106 is 1.06) and are
+// none of them.
 bool HoldsRevisionCharacters(int registryType, const RegistryIdType* address);
 // The text a revision item of a device value shows: its characters where
 // the item holds them, as the scanner and Flash Info name the revision;

@@ -194,10 +194,13 @@ bool RegistryReportSource::Resolve(const RegistryIdType* address, unsigned short
 }
 
 bool RegistryReportSource::ReadDevice(const RegistryIdType* address, unsigned short instance) {
-    RegistryIdType resolved[5] = {};
+    if (!m_reg) return false;
+    // An address without an instance placeholder (the drive's identity and
+    // figures) is read as it stands.
+    RegistryIdType resolved[5] = {address[0], address[1], address[2], address[3], address[4]};
+    if (((address[1] & 0x8000) || (address[2] & 0x8000)) && !Resolve(address, instance, resolved)) return false;
     TqlVariant value;
-    return Resolve(address, instance, resolved) &&
-           SUCCEEDED(m_reg->ReadDirect(resolved, value, static_cast<OnlineValueStorageEnum>(1), 1));
+    return SUCCEEDED(m_reg->ReadDirect(resolved, value, static_cast<OnlineValueStorageEnum>(1), 1));
 }
 
 bool RegistryReportSource::DragString(const RegistryIdType* address, unsigned short instance, std::string& text) {
@@ -242,6 +245,10 @@ std::string ReportBuilder::CellOf(const ReportRow& row, unsigned short instance)
         m_failed.count({std::vector<RegistryIdType>(row.address, row.address + 4), instance}))
         return kReadFailedText;
     std::string text = m_src.Text(row.address, row.attribute, instance);
+    // A firmware revision the drive gives as its characters in a number is
+    // named as the scanner names it ("A1").
+    if (row.attribute == ATTR_korValue && !text.empty() && IsNumericText(text))
+        text = RevisionText(m_src.RegistryType(), row.address, std::strtol(text.c_str(), nullptr, 10), text);
     if (IsNumericText(text)) text.insert(0, 1, '\'');
     return CsvCell(text);
 }

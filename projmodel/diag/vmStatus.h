@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 #include "projmodel/diag/CalcUserMetricsGraph.h"
+#include "projmodel/diag/RevisionSource.h"
 
 class PollSubscriber;
 class IDataPublisher;
@@ -61,7 +62,7 @@ private:
     CalcUserMetricsGraph m_userMetrics;
     PollSubscriber* m_pPoll = nullptr;  // counted: the registry holds it while it calls it
     std::vector<IDataPublisher*> m_polled;
-    // The revision controls' publishers, by the item's own: the controls
-    // hold them uncounted, so they live as long as the page.
-    std::map<IDataPublisher*, std::unique_ptr<IDataPublisher, void (*)(IDataPublisher*)>> m_revisions;
+    // The revision controls' sources: the controls hold them uncounted, so
+    // they live as long as the page.
+    diag::RevisionSources m_revisions;
 };

@@ -1,13 +1,14 @@
 // The drive's own readings and fault history as a user meets them online.
 // A Vyx-I project made with File > New and downloaded with Device > Download
 // to the Vyx-I drive on the serial line: its Status page shows the drive's
-// DC bus voltage; the drive's plus travel limit switch is on, and the Jog
-// page's forward button runs the axis into it: the drive takes its travel
-// fault, the Fault window names it, and the Faults page counts it; the
-// page's Clear the fault counts button clears the drive's count. An
-// option-module project downloaded to its drive: the Status page names the
-// drive's and the module's firmware revisions the drive reports. An Ovm
-// drive that trips says "Drive Disabled" in the status line until its fault
+// DC bus voltage and names its firmware revision as the scanner does; the
+// drive's plus travel limit switch is on, and the Jog page's forward button
+// runs the axis into it: the drive takes its travel fault, the Fault window
+// names it, and the Faults page counts it; the page's Clear the fault counts
+// button clears the drive's count. An option-module project downloaded to
+// its drive: the Status page names the drive's and the module's firmware
+// revisions the drive reports. An Ovm drive that trips says "Drive
+// Disabled" in the status line until its fault
 // is reset, also after the Fault window was closed without a reset; offline,
 // the Faults page's buttons that write to the drive are off. A Kor-3 drive:
 // its Status page names its firmware revision as the scanner does, its
@@ -38,6 +39,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QTabBar>
 #include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -130,6 +132,23 @@ TEST_F(DriveHistory, ARegisterMappedDrivesBusVoltageAndTravelFaultShowAndClearCo
         const double volts = std::strtod(bus.c_str(), nullptr);
         return volts >= 324 && volts <= 326;
     })) << "Bus Voltage shows \"" << bus << "\"";
+    // Its Information tab names the drive's firmware revision as the scanner
+    // does, not as the number the drive holds (16689).
+    QTabBar* tabs = nullptr;
+    int information = -1;
+    for (QTabBar* bar : view->GetSoftView()->GetWindow()->findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->isVisible() && bar->tabText(i) == QStringLiteral("Information")) {
+                tabs = bar;
+                information = i;
+            }
+    ASSERT_NE(tabs, nullptr);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(information).center());
+    std::string revision;
+    EXPECT_TRUE(ProcessUntil([&] {
+        revision = hands::Shown(view, QStringLiteral("Drive Firmware Revision"));
+        return revision == "A1";
+    })) << "Drive Firmware Revision shows \"" << revision << "\"";
 
     // The plus travel limit switch is on; the Jog page's forward button
     // runs the axis into it and the drive faults.

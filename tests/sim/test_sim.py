@@ -79,6 +79,21 @@ class SimTest(unittest.TestCase):
         self.assertEqual(r.exception_code, 6)
         s.close()
 
+    def test_answers_of_another_unit_function_or_size(self):
+        # The drive's answer as the fault switches spoil it, seen raw.
+        sock = socket.create_connection(("127.0.0.1", self.sim.info["tcp"]))
+        read = bytes([1, 3, 0x04, 0x68, 0, 1])  # 11.29
+        good = raw_tcp(sock, read)
+        self.assertEqual(good, bytes([1, 3, 2, 0, 106]))
+        for spec, answer in (({"kind": "wrong_unit"}, bytes([2]) + good[1:]),
+                             ({"kind": "wrong_unit", "unit": 9}, bytes([9]) + good[1:]),
+                             ({"kind": "wrong_function"}, bytes([1, 4]) + good[2:]),
+                             ({"kind": "short", "length": 4}, good[:4])):
+            self.assertTrue(self.sim.cmd(cmd="fault", fn=3, **spec)["ok"])
+            self.assertEqual(raw_tcp(sock, read), answer, spec)
+            self.assertEqual(raw_tcp(sock, read), good, spec)  # one answer spoilt (count 1)
+        sock.close()
+
     def test_serial_numbers_are_texts_the_drive_keeps(self):
         # The drive's serial number in 16 characters from 99.03, its module's
         # in 12 from 99.57: two characters a register, the first in the high

@@ -220,6 +220,73 @@ TEST_P(VyxTransferSim, RefusedDownloadsWriteNothingAndKeepTheProjectMarkedModifi
     }
 }
 
+// A drive that answers the transfer's registry messages, but not as asked,
+// was not disconnected: the box of a download and of an upload says what
+// it did, and the project keeps its values and its mark.
+TEST_P(VyxTransferSim, ATransferTheDriveAnswersWronglySaysWhatItDid) {
+    struct Case {
+        const char* what;
+        const char* fault;  // the fault's kind and values
+        const char* download;
+        const char* upload;
+    };
+    const Case cases[] = {
+        {"an exception reply", R"("kind":"exception","code":2)",
+         "The device refused the download (exception 2, illegal data address).  The download was not completed.",
+         "The device refused the upload (exception 2, illegal data address).  The upload was not completed."},
+        {"a reply whose header tells a wrong size", R"("kind":"bad_size")",
+         "During the download the device answered with a wrong size: its header says",
+         "During the upload the device answered with a wrong size: its header says"},
+        {"a reply with a wrong block id", R"("kind":"bad_block_id")",
+         "During the download the device answered with a wrong block id", "During the upload the device answered with a wrong block id"},
+    };
+    VyxMade source;
+    Prepare(source);
+    ASSERT_NO_FATAL_FAILURE(ChangeTheSource(*source.doc));
+    source->OnDownload();
+    ASSERT_EQ(Shown(), "");
+    source->DisconnectFromDevice(FALSE);
+    // The uploads first, of the project the device holds, each into a
+    // project of its own, which keeps its values.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("upload: ") + c.what);
+        AnswerBoxes(IDYES);
+        VyxMade copy;
+        ASSERT_TRUE(copy->OnNewDocument());
+        TqlVariant two(2), v;
+        ASSERT_EQ(copy->GetCoRegistry().SetAttribute("MasterAxis.Source", ATTR_cvxValue, two), S_OK);
+        copy->SetPathState(source->GetPathState());
+        copy->SetDevicePath(source->GetDevicePath());
+        copy->SetSerialPort(source->GetSerialPort());
+        ASSERT_TRUE(sim.Cmd(std::string(R"({"cmd":"fault",)") + c.fault + R"(,"fn":90,"skip":8,"count":-1})"));
+        StatusWnd window("Upload", nullptr, 0);
+        EXPECT_FALSE(copy->Upload(window, CDWordArray{1}, TRUE));
+        EXPECT_NE(Shown().find(c.upload), std::string::npos) << Shown();
+        EXPECT_EQ(Shown().find("disconnected"), std::string::npos) << Shown();
+        EXPECT_FALSE(copy->IsConnected());
+        ASSERT_EQ(copy->GetCoRegistry().GetAttribute("MasterAxis.Source", ATTR_cvxValue, v), S_OK);
+        EXPECT_EQ(static_cast<int>(v), 2);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("download: ") + c.what);
+        AnswerBoxes();
+        VyxMade made;
+        Prepare(made);
+        ASSERT_NO_FATAL_FAILURE(ChangeTheSource(*made.doc));
+        ASSERT_TRUE(sim.Cmd(std::string(R"({"cmd":"fault",)") + c.fault + R"(,"fn":90,"skip":5,"count":-1})"));
+        made->OnDownload();
+        EXPECT_NE(Shown().find(c.download), std::string::npos) << Shown();
+        EXPECT_EQ(Shown().find("disconnected"), std::string::npos) << Shown();
+        EXPECT_FALSE(made->IsConnected());
+        EXPECT_NE(made->GetRegistry()->IsTargetModified(), S_FALSE);
+        TqlVariant v;
+        ASSERT_EQ(made->GetCoRegistry().GetAttribute("MasterAxis.Source", ATTR_cvxValue, v), S_OK);
+        EXPECT_EQ(static_cast<int>(v), 3);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
+    }
+}
+
 // The reboot command does not reboot a drive that may be enabled: an enable
 // status the drive refuses to give stops it before the warm start, and the
 // user is told what failed.

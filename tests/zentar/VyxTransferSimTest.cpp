@@ -236,6 +236,84 @@ TEST_P(VyxRegisterSim, StoppedDownloadsKeepTheProjectMarkedAndReleasePolling) {
     }
 }
 
+// A drive that answers the transfer, but not as asked, was not
+// disconnected: the box of a download and of an upload says what it did
+// (refused with its exception, or answered with a wrong size, Modbus Id or
+// function), and the project keeps its values and its mark.
+TEST_P(VyxRegisterSim, ATransferTheDriveAnswersWronglySaysWhatItDid) {
+    struct Case {
+        const char* what;
+        const char* fault;  // the fault's kind and values
+        const char* download;
+        const char* upload;
+    };
+    // A function of the same frame length, so that the serial line reads
+    // the answer whole: 6 for the writes' echo (16), 4 for the reads (3).
+    const Case cases[] = {
+        {"an exception reply", R"("kind":"exception","code":4)",
+         "The device refused the download (exception 4, server device failure).  The download was not completed.",
+         "The device refused the upload (exception 4, server device failure).  The upload was not completed."},
+        {"a reply of the wrong size", R"("kind":"short","length":5)",
+         "During the download the device answered with a wrong size: 5 bytes where 6 were due.",
+         "During the upload the device answered with a wrong size: 5 bytes where 7 were due."},
+        {"a reply from another Modbus Id", R"("kind":"wrong_unit","unit":9)",
+         "During the download the device answered with a wrong Modbus Id: 9 to a request for 2.",
+         "During the upload the device answered with a wrong Modbus Id: 9 to a request for 2."},
+        {"a reply of another function", R"("kind":"wrong_function")",
+         "During the download the device answered with a wrong function: 6 to a request of function 16.",
+         "During the upload the device answered with a wrong function: 4 to a request of function 3."},
+    };
+    // The requests of the moved values (holding registers 20, 22 and 24),
+    // by their function and first register.
+    const auto fault = [this](const Case& c, int function, int other) {
+        for (const char* reg : {"0014", "0016", "0018"}) {
+            char json[200];
+            std::snprintf(json, sizeof json, R"({"cmd":"fault",%s,"function":%d,"fn":%d,"contains":"%02x%s","count":-1})",
+                          c.fault, other, function, function, reg);
+            ASSERT_TRUE(sim.Cmd(json));
+        }
+    };
+    const VyxKind& k = KindNamed(GetParam() == Link::Tcp ? "Wyi" : "Kor-2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":20,"values":[0,0,0,0,0,0]})"));
+        VyxDocMade made(k);
+        ASSERT_NO_FATAL_FAILURE(Prepare(*made.doc, k));
+        Set(*made.doc, "Setup.ShuntResistance", 470);
+        made->GetRegistry()->SetTargetModified(1);
+        ASSERT_NO_FATAL_FAILURE(fault(c, 16, 6));
+        EXPECT_FALSE(made->Download());
+        EXPECT_NE(Shown().find(c.download), std::string::npos) << Shown();
+        EXPECT_EQ(Shown().find("disconnected"), std::string::npos) << Shown();
+        EXPECT_EQ(Get(*made.doc, "Setup.ShuntResistance"), 470);
+        EXPECT_NE(made->GetRegistry()->IsTargetModified(), S_FALSE);
+        EXPECT_EQ(made->GetCoRegistry().GetSuspendCount(), 0);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
+        made->DisconnectFromDevice(FALSE);
+
+        // The upload of the drive's values into a project of the kind.
+        AnswerBoxes(IDYES);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"regmap_set","table":"holding","address":20,"values":[0,7,0,8,0,9]})"));
+        VyxDocMade copy(k);
+        ASSERT_NO_FATAL_FAILURE(Prepare(*copy.doc, k));
+        Set(*copy.doc, "Setup.ShuntResistance", 470);
+        ASSERT_NO_FATAL_FAILURE(fault(c, 3, 4));
+        ZentarBaseDoc::DevicePath path;
+        if (GetParam() == Link::Tcp) path.ip = "127.0.0.1";
+        else path.comPort = 7;
+        copy->SetUploadPath(path);
+        StatusWnd window("Upload", nullptr, 0);
+        EXPECT_FALSE(copy->Upload(window, CDWordArray{kVyxUnit}, TRUE));
+        EXPECT_NE(Shown().find(c.upload), std::string::npos) << Shown();
+        EXPECT_EQ(Shown().find("disconnected"), std::string::npos) << Shown();
+        EXPECT_EQ(Get(*copy.doc, "Setup.ShuntResistance"), 470);
+        EXPECT_EQ(copy->GetCoRegistry().GetSuspendCount(), 0);
+        ASSERT_TRUE(sim.Cmd(R"({"cmd":"clear_faults"})"));
+        copy->DisconnectFromDevice(FALSE);
+        AnswerBoxes();
+    }
+}
+
 // A secured project of these families goes to no drive: each drive of the
 // family that the user picks is reached on its own path and refused with the
 // family's text; a drive of another model is passed over. The drive keeps

@@ -271,6 +271,7 @@ TEST_P(Xol4FaultSim, AFaultAtAStepFailsTheTransferAndKeepsTheProject) {
         std::function<void(Xol4TransferSim&, CoRegistry&)> arrange;
         const char* box;
         bool beforeTheTransfer = false;  // the device's program is untouched
+        bool answered = false;  // the device answered: the boxes do not say it was disconnected
     };
     // A fault that loses or drops replies waits them out, briefly.
     auto fault = [](const std::string& json) {
@@ -300,7 +301,25 @@ TEST_P(Xol4FaultSim, AFaultAtAStepFailsTheTransferAndKeepsTheProject) {
         {"upload: the line drops during the transfer", false, fault(R"("kind":"drop","fn":64,"cls":1,"skip":4,"count":-1)"),
          "upload was not completed"},
         {"upload: the drive refuses the module's messages during the transfer", false,
-         fault(R"("kind":"exception","code":4,"fn":64,"cls":1,"skip":4,"count":-1)"), "upload was not completed"},
+         fault(R"("kind":"exception","code":4,"fn":64,"cls":1,"skip":4,"count":-1)"),
+         "The device refused the upload (exception 4, server device failure).  The upload was not completed.", false,
+         true},
+        {"upload: a reply of the transfer whose header tells a wrong size", false,
+         fault(R"("kind":"bad_size","fn":64,"cls":1,"skip":4,"count":-1)"),
+         "During the upload the device answered with a wrong size: its header says", false, true},
+        {"upload: a reply of the transfer with a wrong block id", false,
+         fault(R"("kind":"bad_block_id","fn":64,"cls":1,"skip":4,"count":-1)"),
+         "During the upload the device answered with a wrong block id", false, true},
+        {"download: the drive refuses the module's messages during the transfer", true,
+         fault(R"("kind":"exception","code":2,"fn":64,"cls":1,"skip":6,"count":-1)"),
+         "The device refused the download (exception 2, illegal data address).  The download was not completed.",
+         false, true},
+        {"download: a reply of the transfer whose header tells a wrong size", true,
+         fault(R"("kind":"bad_size","fn":64,"cls":1,"skip":6,"count":-1)"),
+         "During the download the device answered with a wrong size: its header says", false, true},
+        {"download: a reply of the transfer with a wrong block id", true,
+         fault(R"("kind":"bad_block_id","fn":64,"cls":1,"skip":6,"count":-1)"),
+         "During the download the device answered with a wrong block id", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,6 +348,7 @@ TEST_P(Xol4FaultSim, AFaultAtAStepFailsTheTransferAndKeepsTheProject) {
             EXPECT_FALSE(made->Upload(window, CDWordArray{1}, TRUE));
         }
         EXPECT_NE(Shown().find(c.box), std::string::npos) << Shown();
+        if (c.answered) { EXPECT_EQ(Shown().find("disconnected"), std::string::npos) << Shown(); }
         EXPECT_FALSE(made->IsConnected());
         EXPECT_EQ(ModuleRev(*made.doc), moduleRev);
         EXPECT_EQ(Value(*made.doc, "MasterAxis.Source"), 3);

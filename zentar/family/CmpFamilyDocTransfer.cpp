@@ -110,6 +110,7 @@ void CmpFamilyDoc::_CmpDownload() {
     trace("- Enter");
     if (!_RangesAllowDownload()) return;
     m_pRegistry->SetSuppressGoOffline(0);
+    m_pStream->ClearLinkFailure();
     std::unique_ptr<StatusWnd> window;
     std::unique_ptr<DevInfo> identity;
     bool succeeded = false;
@@ -321,8 +322,13 @@ void CmpFamilyDoc::_CmpDownload() {
         // A step that throws has resumed polling itself.
         const BOOL read = _PreDownload();
         preDownloaded = true;
-        if (!read)
+        if (!read) {
+            // A device that answered the reads, but not as asked, says so.
+            const CTransportLayer::StreamFault fault = m_pStream->LastLinkFailure().fault;
+            if (fault == CTransportLayer::StreamFault::Refused || fault == CTransportLayer::StreamFault::WrongAnswer)
+                _ThrowTransferFailure(true);
             throw CDisconnectException3("Failed PreDownload which includes NVM upload", cls, "Check your Connections. Try again");
+        }
         if (!IsConnected()) {
             trace("- Disconnecting, No longer connected after PreDownload");
             throw CDisconnectException2();
@@ -331,9 +337,8 @@ void CmpFamilyDoc::_CmpDownload() {
         if (tracing) m_pRegistry->SetTracing(1, "Download.log");
         message("Downloading...");
         if (FAILED(m_pRegistry->Download(window.get()))) {
-            WarningBox(14182, 14183);
             trace("Exception Thrown - Download failed");
-            throw CDisconnectException2();
+            _ThrowTransferFailure(true);
         }
         _AfterTransfer(device);
         if (tracing) m_pRegistry->SetTracing(0, "");
@@ -479,6 +484,7 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
 
     TransferScope scope(*this);
     if (!scope.Acquired()) return FALSE;
+    m_pStream->ClearLinkFailure();
     const DWORD first = addresses.front();
     if (!_IsXol4()) _SetAddress(first);
     std::unique_ptr<DevInfo> identity;
@@ -516,9 +522,9 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
         m_pRegistry->GetInterfaceRev(moduleRev, baseRev);
         m_pRegistry->SetOnlineStatus(1);
         TqlVariant value;
-        if (_IsXol4() && !_ReadDirect("ProductRevInfo.FWMaxRegRev", value)) throw CDisconnectException(14184, 14185);
+        if (_IsXol4() && !_ReadDirect("ProductRevInfo.FWMaxRegRev", value)) _ThrowTransferFailure(false);
         if (!_ReadDirect(_IsXol4() ? "ProductRevInfo.UserAppRegRev" : "ProductRevInfo.RegistryRevision", value))
-            throw CDisconnectException(14184, 14185);
+            _ThrowTransferFailure(false);
         const int v = static_cast<int>(value);
         if (v > kHighestInterfaceRev) {
             TransferWarn(_IsXol4() ? Format("Caldris Pro cannot upload the current application(IRev %d) because it is newer than "
@@ -550,7 +556,7 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
         TqlVariant prevent;
         if (!_ReadDirect("ProductRevInfo.PreventUpload", prevent)) {
             trace("- cannot read RID_PreventUpload for REV_5 registry");
-            throw CDisconnectException(14184, 14185);
+            _ThrowTransferFailure(false);
         }
         if (static_cast<int>(prevent) == 1) {
             TransferWarn(_IsXol4() ? "Caldris Pro cannot upload the current application because it is protected by the author."
@@ -582,7 +588,7 @@ BOOL CmpFamilyDoc::_CmpUpload(StatusWnd& window, const CDWordArray& addresses, B
             if (updateViews) UpdateAllViews(nullptr, kHintRegistryChanged);
             throw CDisconnectException2();
         }
-        if (FAILED(hr)) throw CDisconnectException(14184, 14185);
+        if (FAILED(hr)) _ThrowTransferFailure(false);
         trace("- returned from CoRegistry::Upload");
         _AfterTransfer(first);
         if (tracing) m_pRegistry->SetTracing(0, "");

@@ -264,6 +264,7 @@ BOOL RegisterMappedDoc::Download() {
     if (!_RangesAllowDownload()) return FALSE;
     m_downloadFromSaved = !IsProjectModified();
     m_pRegistry->SetSuppressGoOffline(0);
+    if (m_pStream) m_pStream->ClearLinkFailure();
     BOOL result = FALSE;
     CDWordArray addresses;
     std::unique_ptr<StatusWnd> progress;
@@ -309,7 +310,7 @@ BOOL RegisterMappedDoc::Download() {
 
         // D7: drive type.
         show(LoadMessageString(14394));
-        if (!IsConnected()) throw CDisconnectException(14182, 14183);
+        if (!IsConnected()) _ThrowTransferFailure(true);
         DWORD code = 0;
         if (!GetDriveTypeA(code, addresses)) throw CDisconnectException(14056, 14057);
         if (!_IsFamilySubgroup(::GetSubgroup(code))) {
@@ -389,7 +390,7 @@ BOOL RegisterMappedDoc::Download() {
         _SendPagesToRegistry(false);
 
         // D13: the registry to the drive.
-        if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) throw CDisconnectException(14182, 14183);
+        if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) _ThrowTransferFailure(true);
         m_pRegistry->SetOnlineStatus(1);
         if (m_pUApp) m_pUApp->PreDownload();
         const BOOL tracing = CDefaults().GetTraceOption();
@@ -401,15 +402,14 @@ BOOL RegisterMappedDoc::Download() {
         // so itself: the line was not lost.
         if (sent == CoRegistry::E_REG_UNMAPPED || sent == E_ABORT) throw CDisconnectException2();
         if (FAILED(sent)) {
-            WarningBox(14182, 14183);
             TransferTrace("%sException Thrown - Download failed", P.c_str());
-            throw CDisconnectException2();
+            _ThrowTransferFailure(true);
         }
         show(LoadMessageString(14371));
         UpdateAllViews(nullptr, 0);
 
         // D14: the drive restarts with the project and is reached again.
-        if (!IsConnected()) throw CDisconnectException(14182, 14183);
+        if (!IsConnected()) _ThrowTransferFailure(true);
         BOOL rebooted = FALSE;
         {
             QuietRestart quiet(m_pRegistry);
@@ -487,6 +487,7 @@ BOOL RegisterMappedDoc::Upload(StatusWnd& progress, const CDWordArray& addresses
     }
     TransferScope transfer(*this);
     if (!transfer.Acquired()) return FALSE;
+    if (m_pStream) m_pStream->ClearLinkFailure();
     BOOL result = FALSE;
     std::unique_ptr<PollingSuspension> polling;
     const auto show = [&](const std::string& text) { progress.SetMessage(text); };
@@ -496,7 +497,7 @@ BOOL RegisterMappedDoc::Upload(StatusWnd& progress, const CDWordArray& addresses
         show(LoadMessageString(14392));
         if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) throw CDisconnectException(14150, 14151);
         polling = std::make_unique<PollingSuspension>(m_pRegistry, "Upload");
-        if (!_WaitForIdleStream(&progress)) throw CDisconnectException(14184, 14185);
+        if (!_WaitForIdleStream(&progress)) _ThrowTransferFailure(false);
 
         // U4: revisions and type of the drive.
         show(LoadMessageString(14393));
@@ -508,7 +509,7 @@ BOOL RegisterMappedDoc::Upload(StatusWnd& progress, const CDWordArray& addresses
         }
         const WORD quadrel = _QuadrelRevision(base, option);
         show(LoadMessageString(14394));
-        if (!IsConnected()) throw CDisconnectException(14184, 14185);
+        if (!IsConnected()) _ThrowTransferFailure(false);
         DWORD code = 0;
         if (!GetDriveTypeA(code, addresses)) throw CDisconnectException(14056, 14057);
         if (!_IsFamilySubgroup(::GetSubgroup(code)) || !_UploadDriveMatches(code)) {
@@ -520,7 +521,7 @@ BOOL RegisterMappedDoc::Upload(StatusWnd& progress, const CDWordArray& addresses
         }
 
         // U5: revisions this program handles.
-        if (!IsConnected()) throw CDisconnectException(14184, 14185);
+        if (!IsConnected()) _ThrowTransferFailure(false);
         if (refreshViews) UpdateAllViews(nullptr, kHintRegistryChanging);
         RevEnum appRev = REV_0;
         unsigned short appQuadrel = 0;
@@ -550,7 +551,7 @@ BOOL RegisterMappedDoc::Upload(StatusWnd& progress, const CDWordArray& addresses
 
         // U7: the project takes the drive's address.
         if (!_SetAddress(addresses.front())) throw CDisconnectException(14184, 14185);
-        if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) throw CDisconnectException(14184, 14185);
+        if (!IsConnected() && (!m_pStream || m_pStream->OpenStream() != 0)) _ThrowTransferFailure(false);
         m_pRegistry->SetOnlineStatus(1);
         const BOOL tracing = CDefaults().GetTraceOption();
         if (tracing) m_pRegistry->SetTracing(1, "Upload.log");
@@ -569,7 +570,13 @@ BOOL RegisterMappedDoc::Upload(StatusWnd& progress, const CDWordArray& addresses
         }
         // An upload refused for want of registers has named them.
         if (read == CoRegistry::E_REG_UNMAPPED || read == E_ABORT) throw CDisconnectException2();
-        if (FAILED(read)) throw CDisconnectException(14184, 14185);
+        if (FAILED(read)) _ThrowTransferFailure(false);
+        // A value the drive refused or answered wrongly was not read: the
+        // project does not hold what the drive holds.
+        const CTransportLayer::StreamFault fault =
+            m_pStream ? m_pStream->LastLinkFailure().fault : CTransportLayer::StreamFault::None;
+        if (fault == CTransportLayer::StreamFault::Refused || fault == CTransportLayer::StreamFault::WrongAnswer)
+            _ThrowTransferFailure(false);
 
         // U9: the fieldbus the drive uses.
         TqlVariant tableSize;

@@ -707,6 +707,18 @@ TEST_F(RevisionsSim, TheStatusPrintoutNamesTheFirmwareRevisions) {
     for (const char* number : {"16689", "16946"}) EXPECT_EQ(printed.find(number), std::string::npos) << printed;
 }
 
+// The fault report the Faults page writes names them so too.
+TEST_F(RevisionsSim, TheFaultReportNamesTheFirmwareRevisions) {
+    uapp().ChangeOnlineStatus(1);
+    ir->InvokeAllCalcs();  // the document's release of polling
+    auto* page = Show<vmFaults>(UAppNodeBase::idFaults);
+    ASSERT_NE(page, nullptr);
+    const std::string report = Report(page, "diag_revisions_report.csv");
+    EXPECT_NE(report.find(",Drive Firmware Revision,A1\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find(",Module Firmware Revision,B2\r\n"), std::string::npos) << report;
+    for (const char* number : {"16689", "16946"}) EXPECT_EQ(report.find(number), std::string::npos) << report;
+}
+
 // The auto-tune dialog against the device's run: to its end, and failing
 // at each step, with nothing written after the dialog is cancelled.
 class AutoTuneSim : public DiagPageSim {

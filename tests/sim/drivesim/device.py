@@ -384,11 +384,12 @@ class Device:
 
     def add_fault(self, spec):
         """spec: kind (timeout, drop, exception, delay, hold, crc, short, long,
-        cmp_status, bad_block_id, bad_size, mismatched_ids, more_forever),
+        wrong_unit, wrong_function, cmp_status, bad_block_id, bad_size,
+        mismatched_ids, more_forever),
         optional fn (function code), cls (CMP class), contains (hex: bytes
         the request holds, such as a registry path), skip (matching requests
         to let through first), count (how many to hit; -1 = forever), and the
-        kind's value: code, ms, length, status."""
+        kind's value: code, ms, length, status, unit, function."""
         f = dict(spec)
         f.setdefault("count", 1)
         f.setdefault("skip", 0)
@@ -500,11 +501,17 @@ class Device:
                 self.baud = self.regdev.new_baud
                 self.regdev.new_baud = None
             if reply is not None:
-                g = self._take_fault(adu, {"short", "long"})
+                g = self._take_fault(adu, {"short", "long", "wrong_unit", "wrong_function"})
                 if g and g["kind"] == "short":
                     reply = reply[: g.get("length", len(reply) - 1)]
                 elif g and g["kind"] == "long":
                     reply = reply + b"\x00"
+                elif g and g["kind"] == "wrong_unit" and reply:
+                    # Another unit's answer (the unit given, else the next).
+                    reply = bytes([g.get("unit", (reply[0] + 1) & 0xFF)]) + reply[1:]
+                elif g and g["kind"] == "wrong_function" and len(reply) > 1:
+                    # The answer of another function (given, else the request's + 1).
+                    reply = reply[:1] + bytes([g.get("function", (reply[1] + 1) & 0x7F)]) + reply[2:]
             r = Reply(reply)
             r.generation = self.generation
             if f and f["kind"] == "delay":

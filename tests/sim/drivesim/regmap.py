@@ -58,6 +58,9 @@ SAVE_PARAMETER = (0x50A2, 0x23B5)
 # The drive's own Modbus address (Setup.ModbusId): the unit it answers at,
 # which a reset to the defaults keeps.
 MODBUS_ID_PARAMETER = (0x50A9, 0x20DF)
+# The drive's firmware revision (ProductRevInfo.DriveFirmwareRevision): the
+# revision's two characters, as the identity block's high word gives them.
+FIRMWARE_REVISION_PARAMETER = (0x5022, 0x210A)
 # The Vyx drives' shunt resistance (Setup.ShuntResistance, ohm) and what a
 # Vyx drive holds there as it comes. Derived here: no data give a drive's
 # own value, and the least resistance a Vyx drive takes is 20 to 33 ohm by
@@ -118,6 +121,7 @@ class RegisterMap:
         ident = [0x0B15, 1, sub, product, opt1, opt2, opt3, 0x4131, 0x2020, 0x4232, 0x2020, base, module, 0, 0]
         for i, v in enumerate(ident):
             self.input_registers[9980 + i] = v
+        self._hold_own(FIRMWARE_REVISION_PARAMETER, ident[7])
         for first, text in ((9956, b"RM0000000001"), (9902, b"RD00000001\0\0\0\0\0\0")):
             for i in range(len(text) // 2):
                 self.holding[first + i] = int.from_bytes(text[2 * i:2 * i + 2], "big")
