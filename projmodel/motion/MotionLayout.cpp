@@ -23,6 +23,15 @@ int TextNeed(QWidget* w) {
     auto* label = qobject_cast<QLabel*>(w);
     return label && !label->text().isEmpty() ? label->fontMetrics().horizontalAdvance(label->text()) + 8 : 0;
 }
+
+// The width a push button (or a control holding one) needs to show its
+// caption whole, in its own font and style, with the gap to its neighbour;
+// a label's text need; 0 for anything else.
+int CaptionNeed(QWidget* w) {
+    auto* button = qobject_cast<QPushButton*>(w) ? qobject_cast<QPushButton*>(w) : w->findChild<QPushButton*>();
+    if (!button) return TextNeed(w);
+    return button->text().isEmpty() ? 0 : button->sizeHint().width() + (w->width() - button->width()) + 2;
+}
 }  // namespace
 
 QWidget* ControlWidget(const BaseViewManager& page, UINT id) {
@@ -101,8 +110,7 @@ int FlowRows(const BaseViewManager& page, QWidget* dialog, const QRect& box, int
         std::vector<QWidget*> line;
         int used = 0;
         for (QWidget* w : widgets) {
-            auto* button = qobject_cast<QPushButton*>(w) ? qobject_cast<QPushButton*>(w) : w->findChild<QPushButton*>();
-            const int want = button->fontMetrics().horizontalAdvance(button->text()) + 16;
+            const int want = CaptionNeed(w);
             if (!line.empty() && used + want > cell - 8) {
                 lines.push_back(line);
                 line.clear();
@@ -117,8 +125,10 @@ int FlowRows(const BaseViewManager& page, QWidget* dialog, const QRect& box, int
     int n = 0;
     for (auto& widgets : lines) {
         const int x0 = box.left() + (n / perColumn) * cell + 4, y = box.top() + (n % perColumn) * kRowHeight + 3;
-        // A row of buttons (or of more than a label, value and units) shares
-        // its cell evenly. Otherwise the labels of the band take one width,
+        // A row of buttons (or of more than a label, value and units) gives
+        // each control what its caption needs and shares the rest of its
+        // cell evenly (evenly all of it, when the captions do not fit side
+        // by side). Otherwise the labels of the band take one width,
         // the units one width, and the values what is left between them, so
         // that the values line up; a label or units text longer than the
         // cell allows (two thirds, one third) takes from its value.
@@ -126,7 +136,11 @@ int FlowRows(const BaseViewManager& page, QWidget* dialog, const QRect& box, int
         const int room = cell - 8;
         std::vector<int> widths(widgets.size(), 0);
         if (buttons) {
-            for (int& w : widths) w = room / static_cast<int>(widgets.size());
+            int needed = 0;
+            for (size_t k = 0; k < widgets.size(); ++k) needed += widths[k] = CaptionNeed(widgets[k]);
+            if (needed > room) std::fill(widths.begin(), widths.end(), 0), needed = 0;
+            const int n = static_cast<int>(widgets.size());
+            for (int k = 0; k < n; ++k) widths[k] += (room - needed) / n + (k < (room - needed) % n ? 1 : 0);
         } else if (widgets.size() == 1) {
             widths[0] = room;
         } else {

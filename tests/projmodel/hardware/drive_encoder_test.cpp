@@ -7,6 +7,7 @@
 #include "projmodel/setup/DriveEncoderPage.h"
 #include "platform/gui/dialogbuilder.h"
 #include "tests/projmodel/hardware/HardwareFixture.h"
+#include "tests/projmodel/PageReadable.h"
 
 #include <QLabel>
 
@@ -225,6 +226,39 @@ TEST_F(DriveEncoder, TheMotorTabsShowTheUnitsOfTheMotorsQuantities) {
             EXPECT_EQ(unit->text().trimmed().toStdString(), f.unit);
         }
         Shot("hardware_drive_encoder_units_" + std::to_string(t.tab));
+    }
+}
+
+// Each motor tab as the project view shows it, at its default width, on a
+// smaller screen and in a narrow view: every caption of its buttons (the
+// names the auto-tune steps refer to) shows whole, in the font the button
+// has, and no control covers another or goes past the tab.
+TEST_F(DriveEncoder, EachMotorTabCanBeReadAtTheDefaultSize) {
+    const struct {
+        long driveMode;
+        UINT tab;
+    } tabs[] = {{3, 4184}, {2, 4198}};
+    Open(REG_XOL4, 30);
+    Set("RkDrive.DriveMode", 3);
+    ASSERT_TRUE(Show(Node()));
+    QWidget* shown = pv.view.GetWindow();
+    ASSERT_NE(shown, nullptr);
+    const int height = shown->height();
+    for (int width : {shown->width(), 640, 420}) {
+        for (const auto& t : tabs) {
+            const std::string name = "hardware_drive_encoder_readable_" + std::to_string(t.tab) + "_" + std::to_string(width);
+            SCOPED_TRACE(name);
+            Set("RkDrive.DriveMode", t.driveMode);
+            EXPECT_EQ(Write(vmDriveEncoder::kDriveMode, t.driveMode), 1);
+            ASSERT_EQ(TabDialog(1), t.tab);
+            Tab()->SelectLogicalPage(1);
+            shown->resize(width, height);
+            vkt::Pump();      // the tab laid out for the view it is in
+            pv.frame.grab();  // and painted, as a user sees it
+            EXPECT_EQ(shown->width(), width);
+            for (const std::string& finding : pagetest::Unreadable(shown)) ADD_FAILURE() << finding;
+            Shot(name);
+        }
     }
 }
 

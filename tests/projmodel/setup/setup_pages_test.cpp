@@ -22,6 +22,7 @@
 #include "projmodel/setup/UApp3Setup.h"
 #include "projmodel/setup/UserUnitsPage.h"
 #include "registry/CoRegistry.h"
+#include "tests/projmodel/PageReadable.h"
 #include "tests/registry/RegistryFixture.h"
 #include "trace/MessageBoxes.h"
 #include "viewkit/IViewkit.h"
@@ -581,6 +582,31 @@ TEST_F(SetupPages, TheMotorPageBearsTheNamesTheAutoTuneStepsGive) {
     for (QAbstractButton* b : pv.frame.findChildren<QAbstractButton*>()) shown << b->text().remove(QChar('&'));
     for (const std::string& name : named)
         EXPECT_TRUE(shown.contains(QString::fromStdString(name))) << name << " among " << shown.join(", ").toStdString();
+}
+
+// The module family's motor page as the project view shows it, at its
+// default width, on a smaller screen and in a narrow view: every caption of
+// its buttons (the names the auto-tune steps refer to) shows whole, in the
+// font the button has, and no control covers another or goes past the page
+// where it does not scroll.
+TEST_F(SetupPages, TheMotorPageCanBeReadAtTheDefaultSize) {
+    Open(REG_KOR3, 28);
+    auto* node = Child<UApp3KorMotor>();
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(Show(node));
+    QWidget* shown = pv.view.GetWindow();
+    ASSERT_NE(shown, nullptr);
+    const int height = shown->height();
+    for (int width : {shown->width(), 640, 420}) {
+        const std::string name = "setup_motor_readable_" + std::to_string(width);
+        SCOPED_TRACE(name);
+        shown->resize(width, height);
+        vkt::Pump();      // the page laid out for the view it is in
+        pv.frame.grab();  // and painted, as a user sees it
+        EXPECT_EQ(shown->width(), width);
+        for (const std::string& finding : pagetest::Unreadable(shown)) ADD_FAILURE() << finding;
+        Shot(name);
+    }
 }
 
 // The motor's quantities show their units beside their fields, greyed
