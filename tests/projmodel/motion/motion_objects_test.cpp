@@ -26,6 +26,7 @@
 #include "viewkit/IViewkit.h"
 #include "viewkit/editors/CoSvcCamCtrl.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -310,8 +311,15 @@ TEST_F(MotionObjects, TheCamPageAsksBeforeATypeChangeDiscardsPointsAndBeforeAnEx
     }
 
     // Export: a new file is written at once; an existing one is replaced only after a Yes.
-    const std::string path = QDir::tempPath().toStdString() + "/motion_cam_export.csv";
+    // A name of this process's own (tests of other builds run beside it), short
+    // enough for the table's field to show whole.
+    const std::string path =
+        QDir::tempPath().toStdString() + "/cam" + std::to_string(QCoreApplication::applicationPid()) + ".csv";
     QFile::remove(QString::fromStdString(path));
+    const struct Removed {
+        std::string path;
+        ~Removed() { QFile::remove(QString::fromStdString(path)); }
+    } removed{path};
     vmCamming::SetFileChooser([&](bool, const std::string&) { return path; });
     {
         plat::ScopedMessageBoxAnswer none(IDOK);
@@ -373,7 +381,6 @@ TEST_F(MotionObjects, TheCamPageAsksBeforeATypeChangeDiscardsPointsAndBeforeAnEx
     EXPECT_EQ(page->JumpText(0x8000), "Stop");
     EXPECT_EQ(page->JumpText(0), "Repeat");
     EXPECT_EQ(page->JumpText(7), "Undefined");
-    QFile::remove(QString::fromStdString(path));
 }
 
 // The table names the CSV file it was exported to only as far as its field
