@@ -440,6 +440,9 @@ TEST_F(QdGraph, TheThresholdFollowsTheTriggerChannelsKind) {
     auto* page = OpenGraph();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->GetuiDialog(), vmQdGraph::kDialog);
+    // A kind of fewer decimal places than the threshold held cuts it with a
+    // box; each case types its own threshold after choosing the kind.
+    plat::ScopedMessageBoxAnswer cuts(IDOK);
     struct Case {
         long kind;
         double threshold;
