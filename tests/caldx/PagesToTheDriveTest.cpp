@@ -215,6 +215,20 @@ protected:
 // The drive carrying the motion option module, which holds no identity
 // block: the simulated device made that drive (MakeDriveFor's module).
 constexpr WORD kOptionModuleDrive = 0xFFFF;
+// The drive is one of the project's drive type (the pages may have chosen
+// another) at its revisions. The option module's drive is the one its ratings
+// name (an upload takes that drive type): the project is set up for it on its
+// page.
+void MakeTheProjectsDrive(SimDevice& sim, ZentarBaseDoc& made, WORD module) {
+    if (module != kOptionModuleDrive) {
+        ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, made, module));
+        return;
+    }
+    auto* view = dynamic_cast<ZentarView*>(made.GetFirstView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Drive Encoder")));
+    ASSERT_TRUE(hands::Enter(view, QStringLiteral("Drive Type"), QStringLiteral("Rk 1401")));
+}
 void PagesTravel::SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString& newName, WORD module) {
     if (module == kOptionModuleDrive) ASSERT_TRUE(sim.Cmd(R"({"cmd":"option_module"})"));
     AServerApp app(InstanceNamed("CaldxPagesToTheDrive-"));
@@ -233,18 +247,7 @@ void PagesTravel::SetUpOnItsPagesDownloadedAndUploaded(UINT kind, const QString&
     else
         EXPECT_EQ(pageedits::NotEdited(edited, pageedits::kKor3PageKinds), "") << "edited:\n" << list;
     ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
-    // The drive is one of the project's drive type (the pages may have
-    // chosen another) at its revisions.
-    if (module != kOptionModuleDrive) {
-        ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made, module));
-    } else {
-        // The option module's drive is the one its ratings name (an upload
-        // takes that drive type): the project is set up for it on its page.
-        auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Drive Encoder")));
-        ASSERT_TRUE(hands::Enter(view, QStringLiteral("Drive Type"), QStringLiteral("Rk 1401")));
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeTheProjectsDrive(sim, *made, module));
 
     EXPECT_EQ(Travel(frame, "Down&load"), "Download to Device ID 1");
     EXPECT_TRUE(made->IsConnected()) << AllBoxes();
@@ -671,14 +674,7 @@ void FieldRulesTravel::WalkedSavedAndTravelled(UINT kind, const QString& newName
     boxes.clear();
 
     ASSERT_NO_FATAL_FAILURE(hands::TypeTheDrivesId(*made));
-    if (module != kOptionModuleDrive) {
-        ASSERT_NO_FATAL_FAILURE(roundtrip::MakeDriveFor(sim, *made, module));
-    } else {
-        auto* view = dynamic_cast<ZentarView*>(made->GetFirstView());
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(hands::ClickNode(view, QStringLiteral("Drive Encoder")));
-        ASSERT_TRUE(hands::Enter(view, QStringLiteral("Drive Type"), QStringLiteral("Rk 1401")));
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeTheProjectsDrive(sim, *made, module));
     EXPECT_EQ(Travel(frame, "Down&load"), "Download to Device ID 1");
     EXPECT_TRUE(made->IsConnected()) << AllBoxes();
     ASSERT_TRUE(menus::Choose(frame, "&Device", "&Disconnect"));
