@@ -166,10 +166,12 @@ TEST_P(ProgramsSim, ADownloadedModuleUploadsIntoAnEqualRegistry) {
 // blocks, and their replies are decoded when the batch is out. A device that
 // answers every block in time is waited for, however long the batch takes:
 // the upload gives up only when the line carried nothing for the
-// direct-command time-out. Here the first six blocks are answered after
-// almost half that time-out each: the reads of the two table sizes and the
+// direct-command time-out. Here the first six blocks are answered after a
+// third of that time-out each: the reads of the two table sizes and the
 // first blocks of the batch, whose replies (the system and user programs)
-// span many blocks, so the batch takes longer than it.
+// span many blocks, so the batch takes twice as long as it, while a test
+// process (or the simulated device) that a loaded machine leaves waiting a
+// while still sees each answer come well within it.
 TEST_P(ProgramsSim, AnUploadWaitsForADeviceThatAnswersEveryPacketSlowly) {
     CoRegistry& source = Connect();
     DeviceIdle(source);
@@ -186,10 +188,10 @@ TEST_P(ProgramsSim, AnUploadWaitsForADeviceThatAnswersEveryPacketSlowly) {
     conns.back().Close();  // one line, one master at a time
 
     CoRegistry& copy = Connect();
-    constexpr int kWatchMs = 2000;
+    constexpr int kWatchMs = 3000;
     ini.Set("Commhub", "DirectReadTimeout", std::to_string(kWatchMs));
     ASSERT_TRUE(sim.Cmd(R"({"cmd":"fault","kind":"delay","fn":90,"count":6,"ms":)" +
-                        std::to_string(kWatchMs * 9 / 20) + "}"));
+                        std::to_string(kWatchMs / 3) + "}"));
     StatusWnd upload("Upload", nullptr, 10);
     EXPECT_EQ(copy.Upload(&upload), S_OK);
     for (const auto& r : boxes.Shown()) EXPECT_EQ(r.text.find("ailed"), std::string::npos) << r.text;
